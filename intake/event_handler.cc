@@ -1,0 +1,83 @@
+#include "intake/event_handler.h"
+
+#include <exception>
+#include <iostream>
+#include <optional>
+
+#include "intake/rule_order.h"
+#include "intake/signal_file.h"
+#include "intake/time_stamp.h"
+#include "settings.h"
+#include "signals/signal_line.h"
+#include "signals/text.h"
+
+namespace {
+
+bool is_watched_channel(const Destination& destination) {
+  return (destination.kind == PeerKind::peerChannel || destination.kind == PeerKind::peerChat) &&
+         destination.id == idChannel1;
+}
+
+void print_rule_line(const HandlerOutput& output, const ReaderRule& rule, const std::string& timenow) {
+  std::string line(rule.console_text);
+  line.append(nameChannel1).append(" (Received: ").append(timenow).append(")\n");
+  output.out << line;
+}
+
+void handle(const IncomingMessage& message, const HandlerOutput& output, HandlingOutcome& outcome) {
+  const std::optional<IncomingMessage> replied =
+      message.fetch_replied ? message.fetch_replied() : std::nullopt;
+  const std::string timenow = output.clock();
+  std::string id = trade_id(message.date);
+  if (!is_watched_channel(message.destination)) return;
+  outcome.watched = true;
+
+  std::string text = upper_case(message.text);
+  std::string signal;
+  if (!replied) {
+    const ReaderRule& rule = post_rule();
+    if (rule.condition(text)) {
+      print_rule_line(output, rule, timenow);
+      signal = rule.parser(text, id);
+    }
+  } else {
+    id = trade_id(replied->date);
+    const std::string replied_text = upper_case(replied->text);
+    const std::string reply_text = std::move(text);
+    text = replied_text + "\nREPLY:\n" + reply_text;
+    for (const ReaderRule* rule : reply_rules()) {
+      if (!rule->condition(reply_text)) continue;
+      print_rule_line(output, *rule, timenow);
+      signal = rule->parser(text, id);
+    }
+  }
+  if (signal.empty()) return;
+
+  std::string report = "     MT4 signal: ";
+  report.append(signal).append(" (Sent: ").append(output.clock()).append(")\n \n");
+  output.out << report;
+  output.out.flush();
+  write_signal_file(output.signal_file, signal);
+  outcome.written = std::move(signal);
+}
+
+}  // namespace
+
+HandlingOutcome handle_message(const IncomingMessage& message, const HandlerOutput& output) {
+  HandlingOutcome outcome;
+  try {
+    handle(message, output, outcome);
+    output.out.flush();
+  } catch (const std::exception& failure) {
+    // Whatever was printed stays; nothing of this message reaches the signal file.
+    output.out.flush();
+    outcome.failure = failure.what();
+    output.err << "ERROR:intake:message dated " << message.date << " dropped: " << outcome.failure << std::endl;
+  }
+  return outcome;
+}
+
+void my_event_handler(const IncomingMessage& message) {
+  static const HandlerOutput console{std::cout, std::cerr, std::string(signalFile1), time_stamp};
+  handle_message(message, console);
+}

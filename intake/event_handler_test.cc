@@ -1,0 +1,188 @@
+#include "intake/event_handler.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "settings.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::int64_t post_date = 1700000000;
+constexpr std::int64_t reply_date = 1700000999;
+
+IncomingMessage post(std::string text, Destination to = {PeerKind::peerChannel, idChannel1}, std::int64_t date = post_date) {
+  IncomingMessage m;
+  m.text = std::move(text);
+  m.destination = to;
+  m.date = date;
+  return m;
+}
+
+IncomingMessage reply(std::string text, std::string post_text, std::int64_t answered_date = post_date) {
+  IncomingMessage m = post(std::move(text), {PeerKind::peerChannel, idChannel1}, reply_date);
+  m.fetch_replied = [post_text = std::move(post_text), answered_date]() -> std::optional<IncomingMessage> {
+    IncomingMessage answered;
+    answered.text = post_text;
+    answered.date = answered_date;
+    return answered;
+  };
+  return m;
+}
+
+std::string line_of(std::string_view console_text) {
+  return std::string(console_text) + std::string(nameChannel1) + " (Received: 2026.01.02 03:04:05)\n";
+}
+
+std::string signal_report(std::string_view signal) {
+  return "     MT4 signal: " + std::string(signal) + " (Sent: 2026.01.02 03:04:05)\n \n";
+}
+
+class Handler : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("intake_test_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+                                        "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    file_ = (dir_ / "CHANNEL_01.txt").string();
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  HandlingOutcome handle(const IncomingMessage& m) {
+    return handle_message(m, HandlerOutput{out_, err_, file_, [] { return std::string("2026.01.02 03:04:05"); }});
+  }
+  std::string file_content() const {
+    std::ifstream in(file_, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+
+  fs::path dir_;
+  std::string file_;
+  std::ostringstream out_, err_;
+};
+
+}  // namespace
+
+TEST_F(Handler, ReplyRulesPrintTheirLinesAndWriteTheLastOne) {
+  struct Case {
+    const char* reply;
+    std::vector<std::string_view> console_texts;
+    const char* written;  // empty: nothing written
+  };
+  const Case cases[] = {
+      {"close", {"Received trade close from: "}, "/close EURUSD,1700000000"},
+      {"Take profit hit", {"Received trade close from: "}, "/close EURUSD,1700000000"},
+      {"close half now", {"Received trade half close from: "}, "/closehalf EURUSD,1700000000"},
+      {"close half, move sl to entry", {"Received trade half close and BE from: "}, "/closehalfbe EURUSD,1700000000"},
+      {"close part", {"Received trade partial close from: "}, "/closepartial EURUSD,1700000000"},
+      {"take partial, break even", {"Received trade partial close and BE from: "}, "/closepartialbe EURUSD,1700000000"},
+      {"move sl to entry", {"Received trade breakeven from: "}, "/breakeven EURUSD,1700000000"},
+      {"cancel", {"Received trade delete from: "}, "/delete EURUSD,1700000000"},
+      {"close or cancel the order", {"Received trade close from: ", "Received trade delete from: "}, "/delete EURUSD,1700000000"},
+      {"ignore and close", {}, ""},
+      {"good luck", {}, ""},
+      {"buy more @ 1.2", {}, ""},  // a reply is never judged by the open rule
+  };
+  for (const auto& c : cases) {
+    out_.str("");
+    fs::remove(file_);
+    const HandlingOutcome outcome = handle(reply(c.reply, "eurusd | buy @ 1.1"));
+    std::string expected;
+    for (const auto text : c.console_texts) expected += line_of(text);
+    if (*c.written) expected += signal_report(c.written);
+    EXPECT_EQ(out_.str(), expected) << c.reply;
+    EXPECT_EQ(outcome.written, c.written) << c.reply;
+    EXPECT_EQ(file_content(), c.written) << c.reply;
+    EXPECT_EQ(fs::exists(file_), *c.written != '\0') << c.reply;
+  }
+  EXPECT_EQ(err_.str(), "");
+}
+
+TEST_F(Handler, FiltersByDestination) {
+  struct Case { Destination to; bool watched; };
+  const Case cases[] = {
+      {{PeerKind::peerChannel, idChannel1}, true},
+      {{PeerKind::peerChat, idChannel1}, true},   // a basic group with the channel's id
+      {{PeerKind::peerUser, idChannel1}, false},  // a private chat, whatever its id
+      {{PeerKind::other, idChannel1}, false},
+      {{PeerKind::peerChannel, idChannel1 + 1}, false},
+      {{PeerKind::peerChannel, -1000000000000 - idChannel1}, false},  // the client's chat id is no channel id
+  };
+  for (const auto& c : cases) {
+    IncomingMessage m = reply("close", "eurusd | buy @ 1.1");
+    m.destination = c.to;
+    bool fetched = false;
+    auto fetch = m.fetch_replied;
+    m.fetch_replied = [&] { fetched = true; return fetch(); };
+    out_.str("");
+    EXPECT_EQ(handle(m).watched, c.watched);
+    EXPECT_TRUE(fetched) << "the fetch comes before the filter";
+    EXPECT_EQ(out_.str().empty(), !c.watched);
+  }
+  EXPECT_EQ(fs::exists(file_), true);
+  EXPECT_EQ(err_.str(), "");
+}
+
+TEST_F(Handler, TradeIdIsTheDateOfTheAnsweredMessage) {
+  // a reply to a reply takes the earlier reply's date and resolves the symbol from its text
+  handle(reply("close", "earlier reply: close eurusd later", 1700000500));
+  EXPECT_EQ(file_content(), "/close EURUSD,1700000500");
+  handle(reply("CLOSE", "XAUUSD | SELL @ 1900", 0));
+  EXPECT_EQ(file_content(), "/close XAUUSD,0");
+}
+
+TEST_F(Handler, ReplyWhoseFetchYieldsNothingIsAPost) {
+  IncomingMessage m = post("close eurusd now", {PeerKind::peerChannel, idChannel1}, reply_date);
+  m.fetch_replied = [] { return std::optional<IncomingMessage>(); };
+  EXPECT_EQ(handle(m).written, "");
+  EXPECT_EQ(out_.str(), "") << "a new post never gives a management line";
+}
+
+TEST_F(Handler, PostsThatAreNoSignalPrintNothing) {
+  for (const char* text : {"good morning", "weekly report: buy side won", "buy eurusd, close gbpusd", ""}) {
+    EXPECT_EQ(handle(post(text)).written, "") << text;
+  }
+  EXPECT_EQ(out_.str(), "");
+}
+
+TEST_F(Handler, FetchFailureEndsTheHandlingBeforeAnythingIsPrinted) {
+  IncomingMessage m = reply("close", "eurusd | buy @ 1.1");
+  m.fetch_replied = []() -> std::optional<IncomingMessage> { throw std::runtime_error("no answer in time"); };
+  const HandlingOutcome outcome = handle(m);
+  EXPECT_EQ(outcome.failure, "no answer in time");
+  EXPECT_EQ(out_.str(), "");
+  EXPECT_FALSE(fs::exists(file_));
+  EXPECT_NE(err_.str().find("ERROR:intake:"), std::string::npos);
+  // the next message is handled as usual
+  EXPECT_EQ(handle(reply("close", "eurusd | buy @ 1.1")).written, "/close EURUSD,1700000000");
+}
+
+TEST_F(Handler, UnwritableSignalFileIsReportedAndTheNextMessageHandled) {
+  file_ = (dir_ / "missing-folder" / "CHANNEL_01.txt").string();
+  const HandlingOutcome outcome = handle(reply("close", "eurusd | buy @ 1.1"));
+  EXPECT_EQ(outcome.written, "");
+  EXPECT_NE(outcome.failure.find("CHANNEL_01.txt"), std::string::npos) << outcome.failure;
+  EXPECT_EQ(out_.str(), line_of("Received trade close from: ") + signal_report("/close EURUSD,1700000000"));
+  EXPECT_NE(err_.str().find("cannot create signal file"), std::string::npos) << err_.str();
+  file_ = (dir_ / "CHANNEL_01.txt").string();
+  EXPECT_EQ(handle(reply("cancel", "eurusd | buy @ 1.1")).written, "/delete EURUSD,1700000000");
+}
+
+TEST_F(Handler, SignalFileHoldsOnlyTheLatestLineWithoutLineEnd) {
+  handle(reply("close", "eurusd | buy @ 1.1"));
+  handle(reply("cancel", "gbpusd | buy @ 1.1"));
+  EXPECT_EQ(file_content(), "/delete GBPUSD,1700000000");
+}
+
+TEST_F(Handler, LowerAndUpperCaseAreTheSame) {
+  handle(reply("Close Half", "EurUsd | Buy @ 1.1"));
+  const std::string lower = out_.str();
+  out_.str("");
+  handle(reply("CLOSE HALF", "EURUSD | BUY @ 1.1"));
+  EXPECT_EQ(out_.str(), lower);
+}

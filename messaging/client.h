@@ -1,0 +1,51 @@
+// The seam between the reader and whatever delivers messages to it: the live Telegram client,
+// a replay of recorded messages, or a test script.
+#pragma once
+
+#include <functional>
+#include <stdexcept>
+#include <string>
+
+#include "messaging/incoming_message.h"
+
+/// How an operation of a client failed; supervision decides by it what to do next.
+enum class FailureKind {
+  timeout,     ///< the service did not answer in time
+  connection,  ///< the connection was refused, reset, aborted or dropped
+  os_error,    ///< another error of the operating system (name look-up, unreachable network)
+  other,       ///< anything else: not retried
+};
+
+/// The failure of a client operation; what() is the description shown to the operator.
+class ClientError : public std::runtime_error {
+ public:
+  ClientError(FailureKind kind, const std::string& description)
+      : std::runtime_error(description), kind_(kind) {}
+  FailureKind kind() const { return kind_; }
+
+ private:
+  FailureKind kind_;
+};
+
+using MessageHandler = std::function<void(const IncomingMessage&)>;
+
+/// A user-account messaging client. All operations run on the caller's thread, and messages are
+/// delivered to the handler only from inside start, run_until_disconnected or a fetch.
+class MessagingClient {
+ public:
+  virtual ~MessagingClient() = default;
+
+  /// Connects and makes sure the account is logged in, asking on the console where needed.
+  /// Throws ClientError on failure.
+  virtual void start(const std::string& phone_number) = 0;
+
+  /// Hands every new message the account sees to `handler` from now on.
+  virtual void register_message_handler(MessageHandler handler) = 0;
+
+  /// True while the connection to the service stands (as of the last update processed).
+  virtual bool is_connected() = 0;
+
+  /// Delivers messages until the client is disconnected: returns when the client closed,
+  /// throws ClientError when the connection breaks.
+  virtual void run_until_disconnected() = 0;
+};

@@ -1,0 +1,133 @@
+#include "messaging/replay_client.h"
+
+#include <cmath>
+#include <limits>
+#include <unordered_map>
+#include <utility>
+
+#include <nlohmann/json.hpp>
+
+namespace {
+
+using nlohmann::json;
+
+std::int64_t integer_field(const json& value, const char* name) {
+  if (!value.is_number_integer()) throw std::invalid_argument(std::string("expected an integer for \"") + name + "\"");
+  if (value.is_number_unsigned() && value.get<std::uint64_t>() > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
+    throw std::invalid_argument(std::string("\"") + name + "\" is out of range");
+  return value.get<std::int64_t>();
+}
+
+std::int64_t date_field(const json& value) {
+  if (!value.is_number()) throw std::invalid_argument("expected a number of seconds for \"date\"");
+  if (value.is_number_integer()) {
+    const std::int64_t date = integer_field(value, "date");
+    if (date < 0) throw std::invalid_argument("\"date\" is before the Unix epoch");
+    return date;
+  }
+  const double seconds = value.get<double>();
+  if (!(seconds >= 0) || seconds >= 9.2e18) throw std::invalid_argument("\"date\" is out of range");
+  return std::llround(seconds);
+}
+
+PeerKind peer_kind(const std::string& type) {
+  if (type == "channel") return PeerKind::peerChannel;
+  if (type == "chat") return PeerKind::peerChat;
+  if (type == "user") return PeerKind::peerUser;
+  return PeerKind::other;
+}
+
+RecordedMessage parse_record(const std::string& line) {
+  const json record = json::parse(line);  // also rejects ill-formed UTF-8
+  if (!record.is_object()) throw std::invalid_argument("expected a JSON object");
+  RecordedMessage recorded;
+  const auto field = [&](const char* name) -> const json& {
+    const auto it = record.find(name);
+    if (it == record.end()) throw std::invalid_argument(std::string("missing \"") + name + "\"");
+    return *it;
+  };
+  recorded.id = integer_field(field("id"), "id");
+  recorded.message.date = date_field(field("date"));
+  const json& peer = field("peer");
+  if (!peer.is_object()) throw std::invalid_argument("expected an object for \"peer\"");
+  const auto type = peer.find("type");
+  if (type == peer.end() || !type->is_string()) throw std::invalid_argument("expected a string for \"peer.type\"");
+  const auto peer_id = peer.find("id");
+  if (peer_id == peer.end()) throw std::invalid_argument("missing \"peer.id\"");
+  recorded.message.destination = {peer_kind(type->get<std::string>()), integer_field(*peer_id, "peer.id")};
+  if (const auto text = record.find("text"); text != record.end() && !text->is_null()) {
+    if (!text->is_string()) throw std::invalid_argument("expected a string for \"text\"");
+    recorded.message.text = text->get<std::string>();
+  }
+  if (const auto reply_to = record.find("reply_to"); reply_to != record.end() && !reply_to->is_null())
+    recorded.reply_to = integer_field(*reply_to, "reply_to");
+  return recorded;
+}
+
+class ReplayClient final : public MessagingClient {
+ public:
+  explicit ReplayClient(RecordedMessages messages) : messages_(std::move(messages)) {}
+
+  void start(const std::string&) override {}
+  void register_message_handler(MessageHandler handler) override { handler_ = std::move(handler); }
+  bool is_connected() override { return !finished_; }
+
+  void run_until_disconnected() override {
+    while (std::optional<RecordedMessage> recorded = messages_()) {
+      IncomingMessage message = std::move(recorded->message);
+      if (recorded->reply_to) {
+        const std::int64_t answered = *recorded->reply_to;
+        message.fetch_replied = [this, answered]() -> std::optional<IncomingMessage> {
+          const auto it = earlier_.find(answered);
+          if (it == earlier_.end()) return std::nullopt;
+          IncomingMessage found;
+          found.text = it->second.text;
+          found.date = it->second.date;
+          return found;
+        };
+      }
+      if (earlier_.contains(recorded->id))
+        throw ReplayError(recorded->where + ": message id " + std::to_string(recorded->id) + " is repeated");
+      if (handler_) handler_(message);
+      earlier_.emplace(recorded->id, Earlier{std::move(message.text), message.date});
+    }
+    finished_ = true;
+  }
+
+ private:
+  struct Earlier {
+    std::string text;
+    std::int64_t date;
+  };
+  RecordedMessages messages_;
+  MessageHandler handler_;
+  std::unordered_map<std::int64_t, Earlier> earlier_;
+  bool finished_ = false;
+};
+
+}  // namespace
+
+RecordedMessages read_json_lines(std::istream& input, std::string name) {
+  return [&input, name = std::move(name), line_number = std::size_t{0}, line = std::string()]() mutable
+         -> std::optional<RecordedMessage> {
+    while (std::getline(input, line)) {
+      ++line_number;
+      if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
+      try {
+        RecordedMessage recorded = parse_record(line);
+        recorded.where = name + ":" + std::to_string(line_number);
+        return recorded;
+      } catch (const json::exception& e) {
+        throw ReplayError(name + ":" + std::to_string(line_number) + ": not a valid JSON message: " + e.what());
+      } catch (const std::invalid_argument& e) {
+        throw ReplayError(name + ":" + std::to_string(line_number) + ": " + e.what());
+      }
+    }
+    if (input.bad()) throw ReplayError(name + ": read error");
+    return std::nullopt;
+  };
+}
+
+std::unique_ptr<MessagingClient> open_replay_client(RecordedMessages messages) {
+  return std::make_unique<ReplayClient>(std::move(messages));
+}

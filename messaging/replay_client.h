@@ -1,0 +1,40 @@
+// A messaging client that plays recorded messages instead of talking to Telegram.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <istream>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+#include "messaging/client.h"
+
+/// One message as a recording holds it.
+struct RecordedMessage {
+  std::int64_t id = 0;
+  IncomingMessage message;  ///< without its fetch; the replay client adds it
+  std::optional<std::int64_t> reply_to;
+  std::string where;  ///< its place in the recording for error messages ("file.jsonl:12")
+};
+
+/// Yields the recording's messages in order, then nothing. Throws ReplayError on bad input.
+using RecordedMessages = std::function<std::optional<RecordedMessage>()>;
+
+/// Bad input in a recording; what() says where ("result.json:12: expected ...").
+class ReplayError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+/// Reads JSON lines, one message a line, blank lines ignored:
+/// {"id": 17, "date": 1700000000, "peer": {"type": "channel", "id": 1385294675},
+///  "text": "...", "reply_to": 12}
+/// `name` is used in error messages.
+RecordedMessages read_json_lines(std::istream& input, std::string name);
+
+/// A client that delivers the recorded messages, in order, during run_until_disconnected and
+/// returns when they are used up. A reply's fetch yields the earlier recorded message with that
+/// id, or nothing. A repeated id is a ReplayError.
+std::unique_ptr<MessagingClient> open_replay_client(RecordedMessages messages);

@@ -1,0 +1,99 @@
+#include "messaging/replay_client.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+namespace {
+
+struct Seen {
+  std::string text;
+  Destination destination;
+  std::int64_t date;
+  std::optional<std::string> replied_text;
+};
+
+std::vector<Seen> replay(const std::string& input) {
+  std::istringstream in(input);
+  auto client = open_replay_client(read_json_lines(in, "test.jsonl"));
+  std::vector<Seen> seen;
+  client->register_message_handler([&](const IncomingMessage& m) {
+    std::optional<std::string> replied;
+    if (m.fetch_replied)
+      if (auto r = m.fetch_replied()) replied = r->text + "@" + std::to_string(r->date);
+    seen.push_back({m.text, m.destination, m.date, replied});
+  });
+  client->start("");
+  EXPECT_TRUE(client->is_connected());
+  client->run_until_disconnected();
+  EXPECT_FALSE(client->is_connected());
+  return seen;
+}
+
+std::string error_of(const std::string& input) {
+  try {
+    replay(input);
+  } catch (const ReplayError& e) {
+    return e.what();
+  }
+  return "no error";
+}
+
+}  // namespace
+
+TEST(ReplayClient, DeliversMessagesInOrderWithTheirReplies) {
+  const auto seen = replay(
+      R"({"id": 1, "date": 1700000000, "peer": {"type": "channel", "id": 5}, "text": "post"})" "\n"
+      "\n"
+      R"({"id": 2, "date": 1700000001.6, "peer": {"type": "chat", "id": 6}, "text": "reply", "reply_to": 1})" "\n"
+      R"({"id": 3, "date": 2, "peer": {"type": "user", "id": 7}, "reply_to": 99})" "\n"
+      R"({"id": 4, "date": 3, "peer": {"type": "secret", "id": 8}, "text": null, "reply_to": 4})" "\r\n");
+  ASSERT_EQ(seen.size(), 4u);
+  EXPECT_EQ(seen[0].text, "post");
+  EXPECT_EQ(seen[0].destination.kind, PeerKind::peerChannel);
+  EXPECT_EQ(seen[0].destination.id, 5);
+  EXPECT_FALSE(seen[0].replied_text);
+  EXPECT_EQ(seen[1].date, 1700000002);  // rounded to the nearest second
+  EXPECT_EQ(seen[1].destination.kind, PeerKind::peerChat);
+  EXPECT_EQ(seen[1].replied_text, "post@1700000000");
+  EXPECT_EQ(seen[2].destination.kind, PeerKind::peerUser);
+  EXPECT_EQ(seen[2].text, "");
+  EXPECT_FALSE(seen[2].replied_text) << "a reply to a message the file lacks finds nothing";
+  EXPECT_EQ(seen[3].destination.kind, PeerKind::other);
+  EXPECT_FALSE(seen[3].replied_text) << "only earlier lines are found";
+}
+
+TEST(ReplayClient, MalformedLinesSayWhere) {
+  const std::string good = R"({"id": 1, "date": 1, "peer": {"type": "channel", "id": 5}})" "\n";
+  struct Case { std::string input; std::string error; };
+  const Case cases[] = {
+      {good + "not json\n", "test.jsonl:2: not a valid JSON message"},
+      {good + "[1]\n", "test.jsonl:2: expected a JSON object"},
+      {good + R"({"date": 1, "peer": {"type": "channel", "id": 5}})", "test.jsonl:2: missing \"id\""},
+      {good + R"({"id": "2", "date": 1, "peer": {"type": "channel", "id": 5}})", "test.jsonl:2: expected an integer for \"id\""},
+      {good + R"({"id": 2, "date": "1", "peer": {"type": "channel", "id": 5}})", "test.jsonl:2: expected a number of seconds for \"date\""},
+      {good + R"({"id": 2, "date": -1, "peer": {"type": "channel", "id": 5}})", "test.jsonl:2: \"date\" is before the Unix epoch"},
+      {good + R"({"id": 2, "date": 1e300, "peer": {"type": "channel", "id": 5}})", "test.jsonl:2: \"date\" is out of range"},
+      {good + R"({"id": 2, "date": 1, "peer": "channel"})", "test.jsonl:2: expected an object for \"peer\""},
+      {good + R"({"id": 2, "date": 1, "peer": {"id": 5}})", "test.jsonl:2: expected a string for \"peer.type\""},
+      {good + R"({"id": 2, "date": 1, "peer": {"type": "channel"}})", "test.jsonl:2: missing \"peer.id\""},
+      {good + R"({"id": 2, "date": 1, "peer": {"type": "channel", "id": 5}, "text": 3})", "test.jsonl:2: expected a string for \"text\""},
+      {good + R"({"id": 2, "date": 1, "peer": {"type": "channel", "id": 5}, "reply_to": "1"})", "test.jsonl:2: expected an integer for \"reply_to\""},
+      {good + "{\"id\": 2, \"date\": 1, \"peer\": {\"type\": \"channel\", \"id\": 5}, \"text\": \"\xff\"}", "test.jsonl:2: not a valid JSON message"},
+      {good + good, "test.jsonl:2: message id 1 is repeated"},
+      {good + R"({"id": 18446744073709551615, "date": 1, "peer": {"type": "channel", "id": 5}})", "test.jsonl:2: \"id\" is out of range"},
+  };
+  for (const auto& c : cases) {
+    const std::string error = error_of(c.input);
+    EXPECT_EQ(error.rfind(c.error, 0), 0u) << error;
+  }
+}
+
+TEST(ReplayClient, MessagesBeforeABadLineAreDelivered) {
+  std::istringstream in(R"({"id": 1, "date": 1, "peer": {"type": "channel", "id": 5}, "text": "a"})" "\nbad\n");
+  auto client = open_replay_client(read_json_lines(in, "f"));
+  int delivered = 0;
+  client->register_message_handler([&](const IncomingMessage&) { ++delivered; });
+  EXPECT_THROW(client->run_until_disconnected(), ReplayError);
+  EXPECT_EQ(delivered, 1);
+}

@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Installs everything the build needs on Debian 12, as root. Safe to run again: it installs only
+# what is missing and keeps the pinned TDLib unless the lock file changed.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+packages=(cmake ninja-build g++ clang libclang-rt-14-dev pkg-config libicu-dev nlohmann-json3-dev
+          libgtest-dev libgmock-dev libbenchmark-dev nodejs npm)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if ((${#missing[@]})); then
+  echo "bootstrap: installing ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq
+  apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# TDLib, pinned with its integrity in package-lock.json; npm ci refuses a mismatching download.
+lib=node_modules/@prebuilt-tdlib/linux-x64-glibc/libtdjson.so
+stamp=node_modules/.lock-stamp
+if [[ ! -f $lib || ! -f $stamp ]] || ! cmp -s package-lock.json "$stamp"; then
+  echo "bootstrap: installing the pinned TDLib"
+  npm ci --ignore-scripts --no-audit --no-fund
+  cp package-lock.json "$stamp"
+fi

@@ -1,0 +1,25 @@
+// The command lines the expert reads from the signal file: a command literal, the fields joined
+// with ",", then "," and the trade id. Fields are never quoted or escaped.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+inline constexpr std::string_view open_command = "/open ";
+inline constexpr std::string_view close_command = "/close ";
+inline constexpr std::string_view closehalf_command = "/closehalf ";
+inline constexpr std::string_view closehalfbe_command = "/closehalfbe ";
+inline constexpr std::string_view closepartial_command = "/closepartial ";
+inline constexpr std::string_view closepartialbe_command = "/closepartialbe ";
+inline constexpr std::string_view update_command = "/update ";
+inline constexpr std::string_view breakeven_command = "/breakeven ";
+inline constexpr std::string_view delete_command = "/delete ";
+
+/// Builds a signal line: `command`, the fields joined with ",", then "," and `trade_id`.
+std::string signal_line(std::string_view command, std::initializer_list<std::string_view> fields,
+                        std::string_view trade_id);
+
+/// The trade id of a date: decimal whole seconds since the Unix epoch.
+std::string trade_id(std::int64_t date);

@@ -1,0 +1,64 @@
+#include "signals/symbols.h"
+
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
+
+#include <algorithm>
+
+#include "signals/text.h"
+
+const std::array<std::string_view, 50> _Symbols = {
+    "AUDCAD", "AUDCHF", "AUDJPY", "AUDNZD", "AUDUSD", "CADCHF", "CADJPY", "CHFJPY", "EURAUD",
+    "EURCAD", "EURCHF", "EURGBP", "EURJPY", "EURNZD", "EURUSD", "EURZAR", "GBPAUD", "GBPCAD",
+    "GBPCHF", "GBPJPY", "GBPNZD", "GBPUSD", "GBPZAR", "NZDCAD", "NZDCHF", "NZDJPY", "NZDUSD",
+    "USDCAD", "USDCHF", "USDJPY", "USDZAR", "ZARJPY", "AUS200", "GER30",  "NAS100", "US30",
+    "XBRUSD", "XNGUSD", "XTIUSD", "GOLD",   "XAUUSD", "XAGUSD", "CRUDE",  "CRUDEOIL", "OIL",
+    "BCHUSD", "BTCUSD", "ETHUSD", "LTCUSD", "XRPUSD"};
+
+std::string_view symbol_candidate(const std::vector<std::string_view>& lines, bool skip_link_lines) {
+  std::string_view candidate;
+  for (const auto line : lines) {
+    if (skip_link_lines && holds(line, "HTTP")) continue;
+    if (holds(line, "|")) candidate = first_word(line);
+  }
+  return candidate;
+}
+
+namespace {
+
+// The symbol is the one field taken from free text: a comma would add a field to the command
+// and a control character (a carriage return above all) would break the line, so both go with
+// the slashes.
+std::string clean_candidate(std::string_view candidate) {
+  std::string cleaned;
+  cleaned.reserve(candidate.size());
+  const auto* bytes = reinterpret_cast<const uint8_t*>(candidate.data());
+  const auto length = static_cast<int32_t>(candidate.size());
+  for (int32_t i = 0; i < length;) {
+    const int32_t start = i;
+    UChar32 c;
+    U8_NEXT(bytes, i, length, c);
+    if (c == '/' || c == ',' || (c >= 0 && u_charType(c) == U_CONTROL_CHAR)) continue;
+    cleaned.append(candidate.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(i - start)));
+  }
+  return cleaned;
+}
+
+}  // namespace
+
+std::string resolve_symbol(std::string_view candidate, const std::vector<std::string_view>& lines) {
+  std::string cleaned = clean_candidate(candidate);
+  if (std::find(_Symbols.begin(), _Symbols.end(), cleaned) != _Symbols.end()) return cleaned;
+  // Every entry against every line with no early stop: the last hit wins, so the latest line
+  // with any entry decides, and on that line the entry latest in the table.
+  std::string_view found;
+  for (const auto line : lines)
+    for (const auto entry : _Symbols)
+      if (holds(line, entry)) found = entry;
+  if (!found.empty()) return std::string(found);
+  return cleaned;
+}
+
+std::string resolve_symbol(const std::vector<std::string_view>& lines) {
+  return resolve_symbol(symbol_candidate(lines, false), lines);
+}

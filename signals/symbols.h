@@ -1,0 +1,22 @@
+// The table of known instruments and the rule that finds the instrument of a post.
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+#include <vector>
+
+/// The known instruments, in the order that decides ties on one line.
+extern const std::array<std::string_view, 50> _Symbols;
+
+/// The symbol-line candidate: the first word of the last line holding "|"; empty without one.
+/// With `skip_link_lines`, lines holding "HTTP" give no candidate (the open parser's way).
+std::string_view symbol_candidate(const std::vector<std::string_view>& lines, bool skip_link_lines);
+
+/// Resolves the symbol from a candidate and the (upper-cased) lines of the post: the cleaned
+/// candidate when it is a table entry, else the last entry found by searching the lines, else
+/// the cleaned candidate. Cleaning removes "/", "," and control characters.
+std::string resolve_symbol(std::string_view candidate, const std::vector<std::string_view>& lines);
+
+/// resolve_symbol with the candidate taken from all lines, link lines included.
+std::string resolve_symbol(const std::vector<std::string_view>& lines);
