@@ -130,7 +130,7 @@ TEST_F(Handler, FiltersByDestination) {
 
 TEST_F(Handler, TradeIdIsTheDateOfTheAnsweredMessage) {
   // a reply to a reply takes the earlier reply's date and resolves the symbol from its text
-  handle(reply("close", "earlier reply: close eurusd later", 1700000500));
+  handle(reply("close", "eurusd looks done, close it later", 1700000500));
   EXPECT_EQ(file_content(), "/close EURUSD,1700000500");
   handle(reply("CLOSE", "XAUUSD | SELL @ 1900", 0));
   EXPECT_EQ(file_content(), "/close XAUUSD,0");
