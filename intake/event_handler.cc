@@ -5,7 +5,6 @@
 #include <optional>
 
 #include "intake/rule_order.h"
-#include "intake/signal_file.h"
 #include "intake/time_stamp.h"
 #include "settings.h"
 #include "signals/signal_line.h"
@@ -57,7 +56,7 @@ void handle(const IncomingMessage& message, const HandlerOutput& output, Handlin
   report.append(signal).append(" (Sent: ").append(output.clock()).append(")\n \n");
   output.out << report;
   output.out.flush();
-  write_signal_file(output.signal_file, signal);
+  output.write(output.signal_file, signal);
   outcome.written = std::move(signal);
 }
 
@@ -72,7 +71,9 @@ HandlingOutcome handle_message(const IncomingMessage& message, const HandlerOutp
     // Whatever was printed stays; nothing of this message reaches the signal file.
     output.out.flush();
     outcome.failure = failure.what();
-    output.err << "ERROR:intake:message dated " << message.date << " dropped: " << outcome.failure << std::endl;
+    // One write, so the report stays one line even on an unbuffered stream.
+    output.err << ("ERROR:intake:message dated " + std::to_string(message.date) + " dropped: " + outcome.failure + "\n");
+    output.err.flush();
   }
   return outcome;
 }

@@ -5,6 +5,7 @@
 #include <iosfwd>
 #include <string>
 
+#include "intake/signal_file.h"
 #include "messaging/incoming_message.h"
 
 /// Where a handling reports and writes; the reader uses the console, the signal file in the
@@ -14,6 +15,8 @@ struct HandlerOutput {
   std::ostream& err;                    ///< error reports of failed handlings
   std::string signal_file;              ///< path of the file the expert reads
   std::function<std::string()> clock;   ///< the time stamp "now"
+  /// writes a signal line into the file at the path; throws when it cannot
+  std::function<void(const std::string& path, std::string_view line)> write = write_signal_file;
 };
 
 /// What one handling did, for the replay's summary and for tests.
