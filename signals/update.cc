@@ -1,9 +1,99 @@
 #include "signals/update.h"
 
+#include <unicode/utf8.h>
+
+#include <optional>
+#include <vector>
+
+#include "signals/signal_line.h"
+#include "signals/symbols.h"
 #include "signals/text.h"
 
-std::string Global_Update(std::string_view, std::string_view) {
-  throw ParseError("updates are not read yet");
+namespace {
+
+// Byte offset of the first digit character (any script) in `word`, or npos.
+std::size_t first_digit(std::string_view word) {
+  const auto* bytes = reinterpret_cast<const uint8_t*>(word.data());
+  const auto length = static_cast<int32_t>(word.size());
+  for (int32_t i = 0; i < length;) {
+    const int32_t start = i;
+    UChar32 c;
+    U8_NEXT(bytes, i, length, c);
+    if (c >= 0 && is_digit(static_cast<char32_t>(c))) return static_cast<std::size_t>(start);
+  }
+  return std::string_view::npos;
+}
+
+// Start of the last occurrence of `keyword` that begins before `position`, or npos.
+std::size_t last_before(std::string_view line, std::string_view keyword, std::size_t position) {
+  return position == 0 ? std::string_view::npos : line.rfind(keyword, position - 1);
+}
+
+struct Levels {
+  std::optional<std::string> sl;
+  std::optional<std::string> tp;
+};
+
+// Reads the values of one line (already cut before "(" and without target indexes). On a line
+// naming both levels, a number belongs to the keyword written last before it, so that
+// "SL 1.05 TP 1.25" does not send 1.25 as the stop-loss; a number ahead of both sets both.
+void read_line(std::string_view line, Levels& levels) {
+  const bool names_sl = holds(line, "SL");
+  const bool names_tp = holds(line, "TP");
+  if (!names_sl && !names_tp) return;
+  std::size_t word_start = 0;
+  for (const std::string_view word : split_words(line)) {
+    const std::size_t digit = first_digit(word);
+    if (digit != std::string_view::npos) {
+      const std::string value = number_scan(word);
+      bool sets_sl = names_sl;
+      bool sets_tp = names_tp;
+      if (names_sl && names_tp) {
+        const std::size_t p = word_start + digit;
+        const std::size_t sl_at = last_before(line, "SL", p);
+        const std::size_t tp_at = last_before(line, "TP", p);
+        constexpr auto none = std::string_view::npos;
+        if (sl_at != none || tp_at != none) {
+          sets_sl = tp_at == none || (sl_at != none && sl_at > tp_at);
+          sets_tp = !sets_sl;
+        }
+      }
+      if (sets_sl) levels.sl = value;
+      if (sets_tp) levels.tp = value;
+    }
+    word_start += word.size() + 1;
+  }
+}
+
+}  // namespace
+
+std::string Global_Update(std::string_view combined, std::string_view trade_id) {
+  const std::string symbol = resolve_symbol(split_lines(main_part(combined)));
+
+  // Remarks in parentheses ("(tp unchanged)", "(50 pips)") are not instructions: they neither
+  // decide the kind nor give a value.
+  std::vector<std::string_view> lines = split_lines(reply_part(combined));
+  bool names_sl = false;
+  bool names_tp = false;
+  for (std::string_view& line : lines) {
+    line = cut_before_parenthesis(line);
+    names_sl = names_sl || holds(line, "SL");
+    names_tp = names_tp || holds(line, "TP");
+  }
+  if (!names_sl && !names_tp)
+    throw ParseError("update names neither \"SL\" nor \"TP\" in its reply part");
+
+  Levels levels;
+  // The index of a label such as TP2 is no level.
+  for (const std::string_view line : lines) read_line(remove_target_indexes(line), levels);
+
+  if (names_sl && !levels.sl)
+    throw ParseError("update without a stop-loss value: no line holding \"SL\" has a word with a digit");
+  if (names_tp && !levels.tp)
+    throw ParseError("update without a take-profit value: no line holding \"TP\" has a word with a digit");
+  if (names_sl && names_tp) return signal_line(update_command, {symbol, "SLTP", *levels.sl, *levels.tp}, trade_id);
+  if (names_sl) return signal_line(update_command, {symbol, "SL", *levels.sl}, trade_id);
+  return signal_line(update_command, {symbol, "TP", *levels.tp}, trade_id);
 }
 
 const ReaderRule update_rule{
