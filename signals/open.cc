@@ -1,9 +1,103 @@
 #include "signals/open.h"
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "signals/signal_line.h"
+#include "signals/symbols.h"
 #include "signals/text.h"
 
-std::string Global_Open(std::string_view, std::string_view) {
-  throw ParseError("open signals are not read yet");
+namespace {
+
+// The working fields of one parse, with the values that stand for "not read".
+struct OpenFields {
+  std::string type;
+  std::string price = "0";
+  std::string sl = "0";
+  std::string tp1 = "0";
+  std::string tp2 = "-1";
+  std::string tp3 = "-1";
+};
+
+// The entry price of a direction line: after its first "@", up to a second "@" or a "(" (a
+// remark such as "(risk 2%)" must not add its digits), else the end of the line.
+std::string direction_price(std::string_view line, std::size_t line_number) {
+  const std::size_t at = line.find('@');
+  if (at == std::string_view::npos)
+    throw ParseError("line " + std::to_string(line_number) + " holds \"BUY\" or \"SELL\" but no \"@\": " +
+                     std::string(line));
+  const std::string_view rest = line.substr(at + 1);
+  return number_scan(rest.substr(0, std::min(rest.find('@'), rest.find('('))));
+}
+
+// The line with every "BUY STOP" and "SELL STOP" taken out: a pending stop order's own line
+// names a stop but is no stop-loss line.
+std::string without_stop_orders(std::string_view line) {
+  std::string rest(line);
+  for (const std::string_view order : {std::string_view("BUY STOP"), std::string_view("SELL STOP")})
+    for (std::size_t at = rest.find(order); at != std::string::npos; at = rest.find(order, at))
+      rest.erase(at, order.size());
+  return rest;
+}
+
+std::vector<std::string_view> split_at_slashes(std::string_view line) {
+  std::vector<std::string_view> pieces;
+  for (std::size_t start = 0;;) {
+    const std::size_t slash = line.find('/', start);
+    pieces.push_back(line.substr(start, slash - start));
+    if (slash == std::string_view::npos) return pieces;
+    start = slash + 1;
+  }
+}
+
+// A target line: split at "/" into two or three targets, or else the next open slot takes it.
+void read_targets(std::string_view line, OpenFields& f) {
+  const std::string targets = remove_target_indexes(cut_before_parenthesis(line));
+  const std::vector<std::string_view> pieces = split_at_slashes(targets);
+  if (pieces.size() == 3) {
+    f.tp1 = number_scan(pieces[0]);
+    f.tp2 = number_scan(pieces[1]);
+    f.tp3 = number_scan(pieces[2]);
+  } else if (pieces.size() == 2) {
+    f.tp1 = number_scan(pieces[0]);
+    f.tp2 = number_scan(pieces[1]);
+  } else if (pieces.size() == 1) {
+    if (f.tp1 == "0") f.tp1 = number_scan(targets);
+    else if (f.tp2 == "-1") f.tp2 = number_scan(targets);
+    else if (f.tp3 == "-1") f.tp3 = number_scan(targets);
+  }
+  // An empty first slot stays open for the next target line; a later one counts as filled.
+  for (std::string* tp : {&f.tp1, &f.tp2, &f.tp3})
+    if (tp->empty()) *tp = "0";
+}
+
+}  // namespace
+
+std::string Global_Open(std::string_view text, std::string_view trade_id) {
+  const std::vector<std::string_view> lines = split_lines(text);
+  OpenFields f;
+  for (std::size_t n = 0; n < lines.size(); ++n) {
+    std::string_view line = lines[n];
+    // A link's words (a "buy" in a page name, say) must not set any field.
+    if (holds(line, "HTTP")) continue;
+    if (holds(line, "BUY") || holds(line, "SELL")) {
+      f.price = direction_price(line, n + 1);
+      if (holds(line, "BUY")) f.type = "BUY";
+      if (holds(line, "SELL")) f.type = "SELL";
+    }
+    if ((f.price == "0" || f.price.empty()) && holds(line, "ENTRY")) f.price = number_scan(line);
+    if (holds_any(without_stop_orders(line), {"STOP", "SL"})) {
+      line = cut_before_parenthesis(line);
+      f.sl = number_scan(line);
+    }
+    if (holds_any(line, {"TAKE", "TP", "TARGET"})) read_targets(line, f);
+  }
+  // The symbol line never comes from a link, but the search looks into links too.
+  const std::string symbol = resolve_symbol(symbol_candidate(lines, true), lines);
+  if (f.price.empty()) f.price = "0";
+  if (!holds_any(text, {"BUY STOP", "BUY LIMIT", "SELL STOP", "SELL LIMIT"})) f.price = "0";  // at market
+  return signal_line(open_command, {symbol, f.type, f.price, f.sl, f.tp1, f.tp2, f.tp3}, trade_id);
 }
 
 const ReaderRule open_rule{
