@@ -42,8 +42,41 @@ void BM_ReplyUpdate(benchmark::State& state) { run(state, reply_to_signal("move 
 void BM_OtherChat(benchmark::State& state) { run(state, message(signal_post, {PeerKind::peerUser, 42})); }
 void BM_ChannelChatter(benchmark::State& state) { run(state, message("Good morning traders! Markets open in 1 hour.")); }
 
+// A long post (4,096 characters) and a huge text (32,768 characters in thousands of lines):
+// every step is linear in the text, so these cost in proportion to their size.
+std::string repeated(std::string_view piece, std::size_t size) {
+  std::string text;
+  while (text.size() + piece.size() <= size) text += piece;
+  text.resize(size, 'X');
+  return text;
+}
+
+void BM_LongPost4096(benchmark::State& state) {
+  static const std::string text = std::string(signal_post) + "\n" +
+      repeated("Analysis: price holds above the H4 support, buyers target 1.0850 then 1.0800. ", 4096 - 100);
+  run(state, message(text.c_str()));
+}
+
+// Thousands of short lines (32,768 characters hold about 1,200 of them).
+void BM_HugeTextManyLines(benchmark::State& state) {
+  const std::string text = std::string(signal_post) + "\n" +
+                           repeated("TP 1.1 / SL 2 BUY STOP @ 3\n", static_cast<std::size_t>(state.range(0)) - 100);
+  run(state, message(text.c_str()));
+  state.SetComplexityN(state.range(0));
+}
+
+// One huge line naming both levels over and over.
+void BM_HugeReplyOneLine(benchmark::State& state) {
+  const std::string text = "move " + repeated("sl 1.05 tp 1.25 ", static_cast<std::size_t>(state.range(0)) - 5);
+  run(state, reply_to_signal(text.c_str()));
+  state.SetComplexityN(state.range(0));
+}
+
 }  // namespace
 
+BENCHMARK(BM_LongPost4096);
+BENCHMARK(BM_HugeTextManyLines)->RangeMultiplier(2)->Range(4096, 32768)->Complexity();
+BENCHMARK(BM_HugeReplyOneLine)->RangeMultiplier(2)->Range(4096, 32768)->Complexity();
 BENCHMARK(BM_SignalPost);
 BENCHMARK(BM_ReplyCloseHalfBreakEven);
 BENCHMARK(BM_ReplyUpdate);

@@ -34,10 +34,18 @@ std::string direction_price(std::string_view line, std::size_t line_number) {
 // The line with every "BUY STOP" and "SELL STOP" taken out: a pending stop order's own line
 // names a stop but is no stop-loss line.
 std::string without_stop_orders(std::string_view line) {
-  std::string rest(line);
-  for (const std::string_view order : {std::string_view("BUY STOP"), std::string_view("SELL STOP")})
-    for (std::size_t at = rest.find(order); at != std::string::npos; at = rest.find(order, at))
-      rest.erase(at, order.size());
+  std::string rest;
+  rest.reserve(line.size());
+  for (std::size_t i = 0; i < line.size();) {
+    const std::string_view tail = line.substr(i);
+    if (tail.starts_with("BUY STOP")) {
+      i += 8;
+    } else if (tail.starts_with("SELL STOP")) {
+      i += 9;
+    } else {
+      rest.push_back(line[i++]);
+    }
+  }
   return rest;
 }
 

@@ -24,10 +24,24 @@ std::size_t first_digit(std::string_view word) {
   return std::string_view::npos;
 }
 
-// Start of the last occurrence of `keyword` that begins before `position`, or npos.
-std::size_t last_before(std::string_view line, std::string_view keyword, std::size_t position) {
-  return position == 0 ? std::string_view::npos : line.rfind(keyword, position - 1);
+// The starts of every occurrence of `keyword` in `line`, in order.
+std::vector<std::size_t> occurrences(std::string_view line, std::string_view keyword) {
+  std::vector<std::size_t> starts;
+  for (std::size_t at = line.find(keyword); at != std::string_view::npos; at = line.find(keyword, at + 1))
+    starts.push_back(at);
+  return starts;
 }
+
+// Walks the occurrences of a keyword along a line: the last one that begins before a position.
+// Positions only grow from word to word, so one line costs one pass.
+struct LastBefore {
+  const std::vector<std::size_t>& starts;
+  std::size_t next = 0;
+  std::size_t at(std::size_t position) {
+    while (next < starts.size() && starts[next] < position) ++next;
+    return next == 0 ? std::string_view::npos : starts[next - 1];
+  }
+};
 
 struct Levels {
   std::optional<std::string> sl;
@@ -41,6 +55,10 @@ void read_line(std::string_view line, Levels& levels) {
   const bool names_sl = holds(line, "SL");
   const bool names_tp = holds(line, "TP");
   if (!names_sl && !names_tp) return;
+  const std::vector<std::size_t> sl_starts = occurrences(line, "SL");
+  const std::vector<std::size_t> tp_starts = occurrences(line, "TP");
+  LastBefore last_sl{sl_starts};
+  LastBefore last_tp{tp_starts};
   std::size_t word_start = 0;
   for (const std::string_view word : split_words(line)) {
     const std::size_t digit = first_digit(word);
@@ -50,8 +68,8 @@ void read_line(std::string_view line, Levels& levels) {
       bool sets_tp = names_tp;
       if (names_sl && names_tp) {
         const std::size_t p = word_start + digit;
-        const std::size_t sl_at = last_before(line, "SL", p);
-        const std::size_t tp_at = last_before(line, "TP", p);
+        const std::size_t sl_at = last_sl.at(p);
+        const std::size_t tp_at = last_tp.at(p);
         constexpr auto none = std::string_view::npos;
         if (sl_at != none || tp_at != none) {
           sets_sl = tp_at == none || (sl_at != none && sl_at > tp_at);
