@@ -30,4 +30,9 @@ for i in "${!targets[@]}"; do
   echo "$t: ${runs[$i]} executions: $result; ${done_line:-no DONE line}"
   grep -E '^stat::' "$log" | tr '\n' ' '; echo
 done
+# The whole corpus again, uninstrumented, for the time per message.
+cmake --build build --target "${targets[@]/%/_fuzz}" >/dev/null
+for t in "${targets[@]}"; do
+  echo "$t corpus without instrumentation: $("build/${t}_fuzz" "build-fuzz/corpus/$t")"
+done
 exit $status
