@@ -84,6 +84,9 @@ TEST_F(Handler, ReplyRulesPrintTheirLinesAndWriteTheLastOne) {
       {"move sl to entry", {"Received trade breakeven from: "}, "/breakeven EURUSD,1700000000"},
       {"cancel", {"Received trade delete from: "}, "/delete EURUSD,1700000000"},
       {"close or cancel the order", {"Received trade close from: ", "Received trade delete from: "}, "/delete EURUSD,1700000000"},
+      {"move sl to 1.05", {"Received trade update from: "}, "/update EURUSD,SL,1.05,1700000000"},
+      {"take partial profit, move sl to 1.05",
+       {"Received trade partial close from: ", "Received trade update from: "}, "/update EURUSD,SL,1.05,1700000000"},
       {"ignore and close", {}, ""},
       {"good luck", {}, ""},
       {"buy more @ 1.2", {}, ""},  // a reply is never judged by the open rule
@@ -101,6 +104,36 @@ TEST_F(Handler, ReplyRulesPrintTheirLinesAndWriteTheLastOne) {
     EXPECT_EQ(fs::exists(file_), *c.written != '\0') << c.reply;
   }
   EXPECT_EQ(err_.str(), "");
+}
+
+TEST_F(Handler, AFailingRuleDropsTheLinesOfEarlierRulesToo) {
+  // the close rule holds, then the update rule finds no stop-loss value
+  const HandlingOutcome outcome = handle(reply("take profit, set sl", "eurusd | buy @ 1.1"));
+  EXPECT_EQ(out_.str(), line_of("Received trade close from: ") + line_of("Received trade update from: "));
+  EXPECT_EQ(outcome.written, "");
+  EXPECT_FALSE(fs::exists(file_));
+  EXPECT_NE(err_.str().find("ERROR:intake:message dated 1700000999 dropped: update without a stop-loss value"),
+            std::string::npos) << err_.str();
+}
+
+TEST_F(Handler, NewPostsBecomeOpenSignals) {
+  HandlingOutcome outcome = handle(post("eurusd | sell limit @ 1.09\nsl: 1.10\ntp: 1.08 / 1.07 / 1.06"));
+  EXPECT_EQ(outcome.written, "/open EURUSD,SELL,1.09,1.10,1.08,1.07,1.06,1700000000");
+  EXPECT_EQ(out_.str(), line_of("Received trade signal from: ") + signal_report(outcome.written));
+  EXPECT_EQ(file_content(), outcome.written);
+
+  // a reply whose post is gone is judged as a post, with its own date as trade id
+  IncomingMessage orphan = post("gbpusd | buy @ 1.25", {PeerKind::peerChannel, idChannel1}, reply_date);
+  orphan.fetch_replied = [] { return std::optional<IncomingMessage>(); };
+  EXPECT_EQ(handle(orphan).written, "/open GBPUSD,BUY,0,0,0,-1,-1,1700000999");
+
+  // a direction line without "@": the rule's line stays printed, nothing is written
+  out_.str("");
+  outcome = handle(post("eurusd buy now"));
+  EXPECT_EQ(out_.str(), line_of("Received trade signal from: "));
+  EXPECT_EQ(outcome.written, "");
+  EXPECT_EQ(file_content(), "/open GBPUSD,BUY,0,0,0,-1,-1,1700000999");
+  EXPECT_NE(err_.str().find("line 1 holds \"BUY\" or \"SELL\" but no \"@\""), std::string::npos) << err_.str();
 }
 
 TEST_F(Handler, FiltersByDestination) {
@@ -136,7 +169,7 @@ TEST_F(Handler, TradeIdIsTheDateOfTheAnsweredMessage) {
   EXPECT_EQ(file_content(), "/close XAUUSD,0");
 }
 
-TEST_F(Handler, ReplyWhoseFetchYieldsNothingIsAPost) {
+TEST_F(Handler, ReplyWhoseFetchYieldsNothingGivesNoManagementLine) {
   IncomingMessage m = post("close eurusd now", {PeerKind::peerChannel, idChannel1}, reply_date);
   m.fetch_replied = [] { return std::optional<IncomingMessage>(); };
   EXPECT_EQ(handle(m).written, "");
