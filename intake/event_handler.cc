@@ -55,7 +55,7 @@ void handle(const IncomingMessage& message, const HandlerOutput& output, Handlin
   std::string report = "     MT4 signal: ";
   report.append(signal).append(" (Sent: ").append(output.clock()).append(")\n \n");
   output.out << report;
-  output.out.flush();
+  if (output.flush_each_message) output.out.flush();
   output.write(output.signal_file, signal);
   outcome.written = std::move(signal);
 }
@@ -66,7 +66,7 @@ HandlingOutcome handle_message(const IncomingMessage& message, const HandlerOutp
   HandlingOutcome outcome;
   try {
     handle(message, output, outcome);
-    output.out.flush();
+    if (output.flush_each_message) output.out.flush();
   } catch (const std::exception& failure) {
     // Whatever was printed stays; nothing of this message reaches the signal file.
     output.out.flush();

@@ -17,6 +17,8 @@ struct HandlerOutput {
   std::function<std::string()> clock;   ///< the time stamp "now"
   /// writes a signal line into the file at the path; throws when it cannot
   std::function<void(const std::string& path, std::string_view line)> write = write_signal_file;
+  /// the operator must see every message at once; a replay into a file may leave it buffered
+  bool flush_each_message = true;
 };
 
 /// What one handling did, for the replay's summary and for tests.

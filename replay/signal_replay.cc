@@ -5,6 +5,8 @@
 #include <string>
 
 #include "intake/event_handler.h"
+#include "intake/time_stamp.h"
+#include "settings.h"
 #include "messaging/replay_client.h"
 
 int main(int argc, char** argv) {
@@ -25,7 +27,8 @@ int main(int argc, char** argv) {
   const std::string name = path == "-" ? "stdin" : path;
   try {
     const auto client = open_replay_client(read_json_lines(input, name));
-    client->register_message_handler(my_event_handler);
+    const HandlerOutput output{std::cout, std::cerr, std::string(signalFile1), time_stamp, write_signal_file, false};
+    client->register_message_handler([&](const IncomingMessage& m) { handle_message(m, output); });
     client->start("");
     client->run_until_disconnected();
   } catch (const ReplayError& error) {
