@@ -80,8 +80,8 @@ char next_char(Scan& scan, const std::string& expected) {
 }
 
 /// Moves the JSON value that begins at `pos` (at `start`) into scan.value. Its end is found by
-/// its strings and brackets alone; the JSON parser checks the value afterwards.
-void take_value(Scan& scan, Position start) {
+/// its strings and brackets alone; the JSON parser checks the value afterwards. `what` names it.
+void take_value(Scan& scan, Position start, const char* what) {
   scan.value.clear();
   const char first = scan.buffer[scan.pos];
   const bool scalar = first != '{' && first != '[' && first != '"';
@@ -92,7 +92,7 @@ void take_value(Scan& scan, Position start) {
   while (!done) {
     if (!more(scan)) {
       if (scalar) return;  // a number or literal may end the input; the parser judges it
-      fail_cut_short(scan, "the end of the value that begins at line " + std::to_string(start.line) + ", column " +
+      fail_cut_short(scan, std::string("the end of the ") + what + " that begins at line " + std::to_string(start.line) + ", column " +
                                std::to_string(start.column));
     }
     const std::size_t from = scan.pos;
@@ -147,7 +147,7 @@ json parse_value(const Scan& scan, Position start) {
 /// Takes a value the reader does not use, and checks that it is valid JSON.
 void skip_value(Scan& scan) {
   const Position start = scan.at;
-  take_value(scan, start);
+  take_value(scan, start, "value");
   if (!json::accept(scan.value)) parse_value(scan, start);
 }
 
@@ -240,7 +240,7 @@ std::optional<std::string> next_key(Scan& scan, bool first) {
   }
   const Position start = scan.at;
   if (c != '"') fail(scan, start, "expected a key (a string) in the export's top object");
-  take_value(scan, start);
+  take_value(scan, start, "key");
   std::string key = parse_value(scan, start).get<std::string>();
   if (next_char(scan, "':'") != ':') fail(scan, scan.at, "expected ':' after the key \"" + key + "\"");
   consume(scan);
@@ -303,7 +303,7 @@ std::optional<RecordedMessage> next_message(Scan& scan) {
     scan.first_message = false;
     const Position start = scan.at;
     if (c != '{') fail(scan, start, "expected a message object in \"messages\"");
-    take_value(scan, start);
+    take_value(scan, start, "message");
     if (std::optional<RecordedMessage> recorded = message_of(scan, parse_value(scan, start), start)) return recorded;
   }
 }

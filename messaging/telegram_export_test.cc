@@ -128,7 +128,7 @@ TEST(TelegramExport, BadMessagesSayWhereAndKeepWhatCameBefore) {
       {"{\"id\": 2, \"type\": \"message\", \"date_unixtime\": \"6\", \"text\": \"\xC3\xA9\xFF\"}",
        "result.json:4:64: not valid JSON: syntax error while parsing value - invalid string: ill-formed UTF-8 byte"},
       // cut short: inside a message, and between messages
-      {"{\"id\": 2, \"type\": \"message\", \"text\": \"BUY @", "result.json:4:46: the export ends early (is it cut short?): expected the end of the value that begins at line 4, column 3"},
+      {"{\"id\": 2, \"type\": \"message\", \"text\": \"BUY @", "result.json:4:46: the export ends early (is it cut short?): expected the end of the message that begins at line 4, column 3"},
       {"", "result.json:4:3: the export ends early (is it cut short?): expected a message"},
   };
   for (const Case& c : cases) {
