@@ -26,7 +26,8 @@ constexpr std::size_t progress_every = 512;
 struct Progress {
   std::ifstream* file = nullptr;  // null: no indicator
   std::uintmax_t size = 0;
-  int shown = -1;                 // the percentage on screen; -1 when the line is clear
+  int percent = -1;               // of the file read, as last asked
+  bool on_screen = false;
 };
 
 /// An indicator only for a large file whose replay is watched on a terminal; when standard
@@ -36,23 +37,29 @@ Progress progress_for(const std::string& path, std::ifstream& file) {
   std::error_code error;
   const std::uintmax_t size = std::filesystem::file_size(path, error);
   if (error || size < progress_from_size) return {};
-  return {&file, size, -1};
+  return {&file, size};
 }
 
-void show_progress(Progress& progress, std::size_t messages_read) {
+void draw_progress(Progress& progress) {
+  if (progress.percent < 0) return;
+  std::cerr << "\rreplaying: " << progress.percent << "% " << std::flush;
+  progress.on_screen = true;
+}
+
+void clear_progress(Progress& progress) {
+  if (!progress.on_screen) return;
+  std::cerr << "\r               \r" << std::flush;
+  progress.on_screen = false;
+}
+
+void update_progress(Progress& progress, std::size_t messages_read) {
   if (!progress.file || messages_read % progress_every != 0 || !progress.file->good()) return;
   const std::streamoff at = progress.file->tellg();
   if (at < 0) return;
   const int percent = static_cast<int>(static_cast<std::uintmax_t>(at) * 100 / progress.size);
-  if (percent == progress.shown) return;
-  progress.shown = percent;
-  std::cerr << "\rreplaying: " << percent << "% " << std::flush;
-}
-
-void clear_progress(Progress& progress) {
-  if (progress.shown < 0) return;
-  std::cerr << "\r               \r" << std::flush;
-  progress.shown = -1;
+  if (percent == progress.percent && progress.on_screen) return;
+  progress.percent = percent;
+  draw_progress(progress);
 }
 
 }  // namespace
@@ -87,7 +94,7 @@ int main(int argc, char** argv) {
       std::optional<RecordedMessage> next = recorded();
       if (next) {
         handled_id = next->id;
-        show_progress(progress, ++tally.read);
+        update_progress(progress, ++tally.read);
       }
       return next;
     });
@@ -97,6 +104,7 @@ int main(int argc, char** argv) {
         clear_progress(progress);
         std::cerr << held.str() << std::flush;
         held.str("");
+        draw_progress(progress);
       }
     });
     client->start("");
