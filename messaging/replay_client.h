@@ -36,6 +36,7 @@ class ReplayError : public std::runtime_error {
 RecordedMessages read_json_lines(std::istream& input, std::string name, std::string head = {});
 
 /// A client that delivers the recorded messages, in order, during run_until_disconnected and
-/// returns when they are used up; each is handled before the next one is asked for. A reply's fetch yields the earlier recorded message with that
-/// id, or nothing. A repeated id is a ReplayError.
+/// returns when they are used up; each is handled before the next one is asked for. A reply's
+/// fetch yields the earlier recorded message with that id, or nothing. A repeated id is a
+/// ReplayError.
 std::unique_ptr<MessagingClient> open_replay_client(RecordedMessages messages);

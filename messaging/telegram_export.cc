@@ -57,6 +57,7 @@ struct Scan {
 /// Makes a byte available at `pos`; false at the end of the input.
 bool more(Scan& scan) {
   if (scan.pos < scan.buffer.size()) return true;
+  if (scan.buffer.capacity() > 2 * chunk_size) std::string().swap(scan.buffer);  // a large head, used up
   scan.buffer.resize(chunk_size);
   scan.input.read(scan.buffer.data(), static_cast<std::streamsize>(chunk_size));
   if (scan.input.bad()) throw ReplayError(scan.name + ": read error");
@@ -141,6 +142,8 @@ json parse_value(const Scan& scan, Position start) {
     Position at = start;
     for (std::size_t i = 0; i + 1 < error.byte && i < scan.value.size(); ++i) advance(at, scan.value[i]);
     fail(scan, at, "not valid JSON: " + reason_of(error));
+  } catch (const json::exception& error) {  // a number too large for any type
+    fail(scan, start, std::string("not valid JSON: ") + error.what());
   }
 }
 

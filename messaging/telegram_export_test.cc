@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <vector>
 
@@ -90,6 +92,7 @@ TEST(TelegramExport, TopLevelShapes) {
       {"{\"messages\": [" + message + ",]}", 1, "result.json:1:80: expected a message object in \"messages\""},
       {"{\"messages\": [17]}", 0, "result.json:1:15: expected a message object in \"messages\""},
       {"{\"name\": nope, \"messages\": []}", 0, "result.json:1:11: not valid JSON: syntax error"},
+      {"{\"messages\": [{\"id\": 1e999}]}", 0, "result.json:1:15: not valid JSON: "},
   };
   for (const Case& c : cases) {
     const auto [read, error] = read_all(c.input);
@@ -166,4 +169,19 @@ TEST(TelegramExport, ReadsInOnePassAcrossItsBuffer) {
   }
   EXPECT_FALSE(next());
   EXPECT_FALSE(next());
+}
+
+TEST(TelegramExport, CutAnywhereItSaysSoAfterTheMessagesBeforeTheCut) {
+  std::ifstream in(MESSAGING_TESTDATA "/export.json", std::ios::binary);
+  const std::string whole(std::istreambuf_iterator<char>(in), {});
+  const auto [all, none] = read_all(whole);
+  ASSERT_EQ(none, "");
+  const std::size_t end = whole.rfind('}') + 1;
+  for (std::size_t cut = 0; cut < end; ++cut) {
+    const auto [read, error] = read_all(whole.substr(0, cut));
+    ASSERT_NE(error.find(": the export ends early (is it cut short?): expected "), std::string::npos)
+        << "cut at " << cut << ": " << error;
+    ASSERT_LE(read.size(), all.size());
+    ASSERT_TRUE(std::equal(read.begin(), read.end(), all.begin())) << "cut at " << cut;
+  }
 }
