@@ -1,5 +1,6 @@
 #include "messaging/replay_client.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <unordered_map>
@@ -107,10 +108,19 @@ class ReplayClient final : public MessagingClient {
 
 }  // namespace
 
-RecordedMessages read_json_lines(std::istream& input, std::string name) {
-  return [&input, name = std::move(name), line_number = std::size_t{0}, line = std::string()]() mutable
-         -> std::optional<RecordedMessage> {
-    while (std::getline(input, line)) {
+RecordedMessages read_json_lines(std::istream& input, std::string name, std::string head) {
+  return [&input, name = std::move(name), head = std::move(head), head_pos = std::size_t{0},
+          line_number = std::size_t{0}, line = std::string()]() mutable -> std::optional<RecordedMessage> {
+    const auto next_line = [&] {
+      if (head_pos < head.size()) {
+        const std::size_t end = std::min(head.find('\n', head_pos), head.size());
+        line.assign(head, head_pos, end - head_pos);
+        head_pos = end + 1;
+        return true;
+      }
+      return static_cast<bool>(std::getline(input, line));
+    };
+    while (next_line()) {
       ++line_number;
       if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
       try {

@@ -31,10 +31,12 @@ class ReplayError : public std::runtime_error {
 /// Reads JSON lines, one message a line, blank lines ignored:
 /// {"id": 17, "date": 1700000000, "peer": {"type": "channel", "id": 1385294675},
 ///  "text": "...", "reply_to": 12}
-/// `name` is used in error messages.
-RecordedMessages read_json_lines(std::istream& input, std::string name);
+/// `name` is used in error messages; `head` holds whole lines already taken from the start of
+/// `input`, read before it.
+RecordedMessages read_json_lines(std::istream& input, std::string name, std::string head = {});
 
 /// A client that delivers the recorded messages, in order, during run_until_disconnected and
-/// returns when they are used up. A reply's fetch yields the earlier recorded message with that
-/// id, or nothing. A repeated id is a ReplayError.
+/// returns when they are used up; each is handled before the next one is asked for. A reply's
+/// fetch yields the earlier recorded message with that id, or nothing. A repeated id is a
+/// ReplayError.
 std::unique_ptr<MessagingClient> open_replay_client(RecordedMessages messages);

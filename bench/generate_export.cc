@@ -1,0 +1,156 @@
+// generate_export: writes a large Telegram Desktop chat export (result.json) of a signal channel,
+// for measuring how fast signal-replay reads one. The same arguments give the same file.
+//   generate_export FILE [MEGABYTES]   (default 100)
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+constexpr std::int64_t first_date = 1672567200;  // 2023-01-01
+
+// A fixed linear congruential generator: the same file on every platform.
+std::uint64_t state = 0x2545F4914F6CDD1DULL;
+std::uint64_t random_below(std::uint64_t bound) {
+  state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+  return (state >> 33) % bound;
+}
+
+std::string quoted(std::string_view text) {
+  std::string out = "\"";
+  for (const char c : text) {
+    if (c == '"' || c == '\\') out.append(1, '\\').push_back(c);
+    else if (c == '\n') out.append("\\n");
+    else out.push_back(c);
+  }
+  return out + "\"";
+}
+
+std::string price(std::uint64_t base, std::uint64_t spread) {
+  const std::uint64_t value = base + random_below(spread);
+  return std::to_string(value / 10000) + "." + std::to_string(10000 + value % 10000).substr(1);
+}
+
+/// One "text" part: a plain string, or a formatted part as Telegram Desktop writes it.
+struct Part {
+  std::string_view type;  // "plain" for a bare string
+  std::string text;
+};
+
+void write_text(std::ostream& out, const std::vector<Part>& parts) {
+  if (parts.size() == 1 && parts[0].type == "plain") {
+    out << "   \"text\": " << quoted(parts[0].text) << ",\n";
+  } else {
+    out << "   \"text\": [\n";
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+      const Part& p = parts[i];
+      if (p.type == "plain") out << "    " << quoted(p.text);
+      else out << "    {\n     \"type\": \"" << p.type << "\",\n     \"text\": " << quoted(p.text) << "\n    }";
+      out << (i + 1 < parts.size() ? ",\n" : "\n");
+    }
+    out << "   ],\n";
+  }
+  out << "   \"text_entities\": [";
+  for (std::size_t i = 0; i < parts.size(); ++i)
+    out << (i ? "," : "") << "\n    {\n     \"type\": \"" << parts[i].type << "\",\n     \"text\": " << quoted(parts[i].text)
+        << "\n    }";
+  out << (parts.empty() ? "]\n" : "\n   ]\n");
+}
+
+void write_head(std::ostream& out, std::int64_t id, std::string_view type, std::int64_t date, bool first) {
+  out << (first ? "" : ",\n") << "  {\n   \"id\": " << id << ",\n   \"type\": \"" << type << "\",\n   \"date\": \"2023-01-01T00:00:00\",\n"
+      << "   \"date_unixtime\": \"" << date << "\",\n";
+}
+
+void write_message(std::ostream& out, std::int64_t id, std::int64_t date, bool first, std::int64_t reply_to,
+                   std::string_view extra, const std::vector<Part>& parts) {
+  write_head(out, id, "message", date, first);
+  out << "   \"from\": \"Kestrave VIP\",\n   \"from_id\": \"channel1385294675\",\n";
+  if (reply_to) out << "   \"reply_to_message_id\": " << reply_to << ",\n";
+  out << extra;
+  write_text(out, parts);
+  out << "  }";
+}
+
+const char* const symbols[] = {"EURUSD", "GBPUSD", "USDJPY", "XAUUSD", "AUDUSD", "US30", "BTCUSD", "GBPJPY"};
+const char* const replies[] = {"close half now", "Move SL to entry", "TP1 hit, close", "set sl 1.0850",
+                               "delete the order", "close partial and move sl to break even", "nice one guys"};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2 || argc > 3) {
+    std::cerr << "usage: generate_export FILE [MEGABYTES]\n";
+    return 2;
+  }
+  const std::uint64_t megabytes = argc == 3 ? std::strtoull(argv[2], nullptr, 10) : 100;
+  std::ofstream out(argv[1], std::ios::binary);
+  if (!out) {
+    std::cerr << "generate_export: cannot write " << argv[1] << "\n";
+    return 2;
+  }
+  out << "{\n \"name\": \"Kestrave VIP\",\n \"type\": \"public_channel\",\n \"id\": 1385294675,\n \"messages\": [\n";
+  std::int64_t id = 0;
+  std::int64_t date = first_date;
+  std::int64_t last_post = 0;
+  while (static_cast<std::uint64_t>(out.tellp()) < (megabytes << 20)) {
+    ++id;
+    date += 60 + static_cast<std::int64_t>(random_below(3600));
+    const bool first = id == 1;
+    const std::string symbol = symbols[random_below(std::size(symbols))];
+    const std::string direction = random_below(2) ? "BUY" : "SELL";
+    switch (random_below(10)) {
+      case 0:  // a pinned post
+        write_head(out, id, "service", date, first);
+        out << "   \"actor\": \"Kestrave VIP\",\n   \"actor_id\": \"channel1385294675\",\n   \"action\": \"pin_message\",\n"
+            << "   \"message_id\": " << (last_post ? last_post : id) << ",\n   \"text\": \"\",\n   \"text_entities\": []\n  }";
+        break;
+      case 1:
+      case 2: {  // a signal in formatted parts, with a chart link
+        write_message(out, id, date, first, 0, "",
+                      {{"bold", symbol + " | " + direction + " LIMIT @ " + price(10000, 5000)},
+                       {"plain", "\nSL: " + price(9000, 900) + "\nTP1 " + price(11000, 900) + "\nTP2 " + price(12000, 900) + "\nChart: "},
+                       {"link", "https://www.tradingview.com/x/" + std::to_string(random_below(1000000)) + "/"}});
+        last_post = id;
+        break;
+      }
+      case 3: {  // a chart photo with the signal as its caption
+        write_message(out, id, date, first, 0,
+                      "   \"photo\": \"photos/photo_" + std::to_string(id) + "@01-01-2023_00-00-00.jpg\",\n   \"width\": 1280,\n   \"height\": 853,\n",
+                      {{"plain", symbol + " | " + direction + " NOW @ " + price(10000, 5000) + "\nSL " + price(9000, 900) + "\nTP " + price(11000, 900)}});
+        last_post = id;
+        break;
+      }
+      case 4:
+      case 5:
+      case 6:  // a reply managing the last post, or now and then one that the export lacks
+        write_message(out, id, date, first, random_below(20) ? (last_post ? last_post : id) : id + 1000000, "",
+                      {{"plain", replies[random_below(std::size(replies))]}});
+        break;
+      case 7:  // a sticker
+        write_message(out, id, date, first, 0,
+                      "   \"file\": \"(File not included. Change data exporting settings to download.)\",\n   \"media_type\": \"sticker\",\n   \"sticker_emoji\": \"\xF0\x9F\x91\x8D\",\n",
+                      {});
+        break;
+      case 8:  // a forwarded report
+        write_message(out, id, date, first, 0, "   \"forwarded_from\": \"Market Wire\",\n",
+                      {{"plain", "Weekly report: " + symbol + " " + direction + " bias \xE2\x80\x94 \"see you\" Monday.\nStay safe and manage your risk."}});
+        break;
+      default:  // a post that is no signal
+        write_message(out, id, date, first, 0, "",
+                      {{"plain", "Good morning traders! Markets open in an hour, watch " + symbol + " around " + price(10000, 5000) + "."}});
+        break;
+    }
+  }
+  out << "\n ]\n}\n";
+  if (!out) {
+    std::cerr << "generate_export: writing " << argv[1] << " failed\n";
+    return 1;
+  }
+  std::cerr << "generate_export: " << id << " entries, " << out.tellp() << " bytes\n";
+  return 0;
+}

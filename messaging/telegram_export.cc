@@ -1,0 +1,319 @@
+#include "messaging/telegram_export.h"
+
+#include <charconv>
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <optional>
+#include <utility>
+
+#include <nlohmann/json.hpp>
+
+#include "settings.h"
+
+namespace {
+
+using nlohmann::json;
+
+// Large enough that reading costs little per byte, small beside any export worth streaming.
+constexpr std::size_t chunk_size = std::size_t{1} << 16;
+
+/// A place in the export: line and column (in characters), both counted from 1.
+struct Position {
+  std::size_t line = 1;
+  std::size_t column = 1;
+};
+
+void advance(Position& at, char c) {
+  if (c == '\n') {
+    ++at.line;
+    at.column = 1;
+  } else if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) {  // UTF-8 continuation bytes add no column
+    ++at.column;
+  }
+}
+
+/// The reading state of one export. The input passes through a buffer of one chunk; only the
+/// message being read is held whole, so memory stays small whatever the export's size.
+struct Scan {
+  std::istream& input;
+  std::string name;
+  std::string buffer;  // bytes from `pos` on are not yet consumed
+  std::size_t pos = 0;
+  Position at{};       // of the byte at `pos`
+  enum class Stage { before_messages, in_messages, finished } stage = Stage::before_messages;
+  bool first_message = true;
+  std::string value{};  // the message (or other value) being taken; reused
+};
+
+[[noreturn]] void fail(const Scan& scan, Position at, const std::string& what) {
+  throw ReplayError(scan.name + ":" + std::to_string(at.line) + ":" + std::to_string(at.column) + ": " + what);
+}
+
+[[noreturn]] void fail_cut_short(const Scan& scan, const std::string& expected) {
+  fail(scan, scan.at, "the export ends early (is it cut short?): expected " + expected);
+}
+
+/// Makes a byte available at `pos`; false at the end of the input.
+bool more(Scan& scan) {
+  if (scan.pos < scan.buffer.size()) return true;
+  if (scan.buffer.capacity() > 2 * chunk_size) std::string().swap(scan.buffer);  // a large head, used up
+  scan.buffer.resize(chunk_size);
+  scan.input.read(scan.buffer.data(), static_cast<std::streamsize>(chunk_size));
+  if (scan.input.bad()) throw ReplayError(scan.name + ": read error");
+  scan.buffer.resize(static_cast<std::size_t>(scan.input.gcount()));
+  scan.pos = 0;
+  return !scan.buffer.empty();
+}
+
+bool is_space(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
+
+void consume(Scan& scan) { advance(scan.at, scan.buffer[scan.pos++]); }
+
+/// Skips white space and returns the byte after it, which stays unconsumed.
+char next_char(Scan& scan, const std::string& expected) {
+  for (;;) {
+    if (!more(scan)) fail_cut_short(scan, expected);
+    const char c = scan.buffer[scan.pos];
+    if (!is_space(c)) return c;
+    consume(scan);
+  }
+}
+
+/// Moves the JSON value that begins at `pos` (at `start`) into scan.value. Its end is found by
+/// its strings and brackets alone; the JSON parser checks the value afterwards. `what` names it.
+void take_value(Scan& scan, Position start, const char* what) {
+  scan.value.clear();
+  const char first = scan.buffer[scan.pos];
+  const bool scalar = first != '{' && first != '[' && first != '"';
+  std::size_t depth = 0;
+  bool in_string = false;
+  bool escaped = false;
+  bool done = false;
+  while (!done) {
+    if (!more(scan)) {
+      if (scalar) return;  // a number or literal may end the input; the parser judges it
+      fail_cut_short(scan, std::string("the end of the ") + what + " that begins at line " + std::to_string(start.line) + ", column " +
+                               std::to_string(start.column));
+    }
+    const std::size_t from = scan.pos;
+    const std::string& buffer = scan.buffer;
+    for (; scan.pos < buffer.size() && !done; ++scan.pos) {
+      const char c = buffer[scan.pos];
+      if (scalar) {
+        if (c == ',' || c == '}' || c == ']' || is_space(c)) break;
+      } else if (in_string) {
+        if (escaped) {
+          escaped = false;
+        } else if (c == '\\') {
+          escaped = true;
+        } else if (c == '"') {
+          in_string = false;
+          done = depth == 0;
+        }
+      } else if (c == '"') {
+        in_string = true;
+      } else if (c == '{' || c == '[') {
+        ++depth;
+      } else if (c == '}' || c == ']') {
+        done = --depth == 0;
+      }
+      advance(scan.at, c);
+    }
+    scan.value.append(buffer, from, scan.pos - from);
+    if (scalar && scan.pos < buffer.size()) done = true;
+  }
+}
+
+std::string reason_of(const json::parse_error& error) {
+  // Drop the library's prefix and its position within the value: the caller says where.
+  const std::string what = error.what();
+  const std::size_t head = what.find("parse error");
+  const std::size_t colon = head == std::string::npos ? std::string::npos : what.find(": ", head);
+  return colon == std::string::npos ? what : what.substr(colon + 2);
+}
+
+/// Parses scan.value, taken at `start`; a syntax error or ill-formed UTF-8 is reported at its
+/// own place in the export.
+json parse_value(const Scan& scan, Position start) {
+  try {
+    return json::parse(scan.value);
+  } catch (const json::parse_error& error) {
+    Position at = start;
+    for (std::size_t i = 0; i + 1 < error.byte && i < scan.value.size(); ++i) advance(at, scan.value[i]);
+    fail(scan, at, "not valid JSON: " + reason_of(error));
+  } catch (const json::exception& error) {  // a number too large for any type
+    fail(scan, start, std::string("not valid JSON: ") + error.what());
+  }
+}
+
+/// Takes a value the reader does not use, and checks that it is valid JSON.
+void skip_value(Scan& scan) {
+  const Position start = scan.at;
+  take_value(scan, start, "value");
+  if (!json::accept(scan.value)) parse_value(scan, start);
+}
+
+std::optional<std::int64_t> integer_of(const json& value) {
+  if (!value.is_number_integer()) return std::nullopt;
+  if (value.is_number_unsigned() &&
+      value.get<std::uint64_t>() > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
+    return std::nullopt;
+  return value.get<std::int64_t>();
+}
+
+std::optional<std::int64_t> seconds_of(const std::string& digits) {
+  std::int64_t seconds = 0;
+  const char* const end = digits.data() + digits.size();
+  const auto [stop, error] = std::from_chars(digits.data(), end, seconds);
+  if (digits.empty() || digits.front() == '-' || error != std::errc() || stop != end) return std::nullopt;
+  return seconds;
+}
+
+/// Appends the plain text of an export's "text": a string, or an array of strings and of
+/// formatted parts (bold, link, ...), each an object with its "text". False for any other form.
+bool append_text(const json& text, std::string& out) {
+  if (text.is_null()) return true;
+  if (text.is_string()) {
+    out += text.get_ref<const std::string&>();
+    return true;
+  }
+  if (!text.is_array()) return false;
+  for (const json& part : text) {
+    const json* piece = &part;
+    if (part.is_object()) {
+      const auto inner = part.find("text");
+      if (inner == part.end()) return false;
+      piece = &*inner;
+    }
+    if (!piece->is_string()) return false;
+    out += piece->get_ref<const std::string&>();
+  }
+  return true;
+}
+
+/// The message of one entry of "messages" that begins at `start`; nothing for an entry that is
+/// no message (a service entry: channel created, message pinned, ...).
+std::optional<RecordedMessage> message_of(const Scan& scan, const json& entry, Position start) {
+  if (!entry.is_object()) fail(scan, start, "expected a message object in \"messages\"");
+  const auto id_field = entry.find("id");
+  if (id_field == entry.end()) fail(scan, start, "a message without \"id\"");
+  const std::optional<std::int64_t> id = integer_of(*id_field);
+  if (!id) fail(scan, start, "expected an integer for \"id\"");
+  const std::string label = "message " + std::to_string(*id) + ": ";
+
+  const auto type = entry.find("type");
+  if (type == entry.end() || !type->is_string()) fail(scan, start, label + "expected a string for \"type\"");
+  if (type->get_ref<const std::string&>() != "message") return std::nullopt;
+
+  RecordedMessage recorded;
+  recorded.id = *id;
+  recorded.where = scan.name + ":" + std::to_string(start.line);
+  // An export holds one chat: the one the trader exported, the watched channel.
+  recorded.message.destination = {PeerKind::peerChannel, idChannel1};
+
+  const auto date = entry.find("date_unixtime");
+  if (date == entry.end() || !date->is_string())
+    fail(scan, start, label + "expected a string of digits for \"date_unixtime\"");
+  const std::optional<std::int64_t> seconds = seconds_of(date->get_ref<const std::string&>());
+  if (!seconds) fail(scan, start, label + "expected a string of digits for \"date_unixtime\"");
+  recorded.message.date = *seconds;
+
+  if (const auto text = entry.find("text"); text != entry.end() && !append_text(*text, recorded.message.text))
+    fail(scan, start, label + "expected a string, or an array of strings and objects with a \"text\" string, for \"text\"");
+
+  if (const auto reply = entry.find("reply_to_message_id"); reply != entry.end()) {
+    const std::optional<std::int64_t> answered = integer_of(*reply);
+    if (!answered) fail(scan, start, label + "expected an integer for \"reply_to_message_id\"");
+    // The id of another chat's message would find an unrelated message of this one.
+    if (!entry.contains("reply_to_peer_id")) recorded.reply_to = *answered;
+  }
+  return recorded;
+}
+
+/// Reads the next key of the export's top object and the ':' after it, or nothing when the
+/// object ends there (its '}' left unconsumed).
+std::optional<std::string> next_key(Scan& scan, bool first) {
+  char c = next_char(scan, first ? "a key or '}'" : "',' or '}'");
+  if (c == '}') return std::nullopt;
+  if (!first) {
+    if (c != ',') fail(scan, scan.at, "expected ',' or '}' in the export's top object");
+    consume(scan);
+    c = next_char(scan, "a key");
+  }
+  const Position start = scan.at;
+  if (c != '"') fail(scan, start, "expected a key (a string) in the export's top object");
+  take_value(scan, start, "key");
+  std::string key = parse_value(scan, start).get<std::string>();
+  if (next_char(scan, "':'") != ':') fail(scan, scan.at, "expected ':' after the key \"" + key + "\"");
+  consume(scan);
+  next_char(scan, "the value of \"" + key + "\"");
+  return key;
+}
+
+/// Reads the export's top object up to the opening '[' of its "messages" array.
+void open_messages(Scan& scan) {
+  if (next_char(scan, "'{'") != '{') fail(scan, scan.at, "expected '{' at the start of a Telegram Desktop export");
+  consume(scan);
+  for (bool first = true;; first = false) {
+    const std::optional<std::string> key = next_key(scan, first);
+    if (!key) fail(scan, scan.at, "the export's top object ends without a \"messages\" array: not a chat export");
+    if (*key == "messages") {
+      if (scan.buffer[scan.pos] != '[') fail(scan, scan.at, "expected an array for \"messages\"");
+      consume(scan);
+      return;
+    }
+    if (*key == "chats")
+      fail(scan, scan.at,
+           "this is an export of the whole account; export the channel's own history "
+           "(Export chat history, format JSON)");
+    skip_value(scan);
+  }
+}
+
+/// Reads what follows the "messages" array up to the end of the input.
+void close_export(Scan& scan) {
+  while (const std::optional<std::string> key = next_key(scan, false)) {
+    if (*key == "messages") fail(scan, scan.at, "a second \"messages\" array");
+    skip_value(scan);
+  }
+  consume(scan);  // the top object's '}'
+  while (more(scan)) {
+    if (!is_space(scan.buffer[scan.pos])) fail(scan, scan.at, "unexpected text after the end of the export");
+    consume(scan);
+  }
+}
+
+std::optional<RecordedMessage> next_message(Scan& scan) {
+  if (scan.stage == Scan::Stage::finished) return std::nullopt;
+  if (scan.stage == Scan::Stage::before_messages) {
+    open_messages(scan);
+    scan.stage = Scan::Stage::in_messages;
+  }
+  for (;;) {
+    char c = next_char(scan, scan.first_message ? "a message or ']'" : "',' or ']' after a message");
+    if (c == ']') {
+      consume(scan);
+      close_export(scan);
+      scan.stage = Scan::Stage::finished;
+      return std::nullopt;
+    }
+    if (!scan.first_message) {
+      if (c != ',') fail(scan, scan.at, "expected ',' or ']' after a message");
+      consume(scan);
+      c = next_char(scan, "a message");
+    }
+    scan.first_message = false;
+    const Position start = scan.at;
+    if (c != '{') fail(scan, start, "expected a message object in \"messages\"");
+    take_value(scan, start, "message");
+    if (std::optional<RecordedMessage> recorded = message_of(scan, parse_value(scan, start), start)) return recorded;
+  }
+}
+
+}  // namespace
+
+RecordedMessages read_telegram_export(std::istream& input, std::string name, std::string head) {
+  auto scan = std::make_shared<Scan>(Scan{input, std::move(name), std::move(head)});
+  return [scan] { return next_message(*scan); };
+}

@@ -1,0 +1,91 @@
+# Runs signal-replay on a recording in a fresh working directory and compares what it did:
+#   cmake -DREPLAY=signal-replay -DINPUT=file -DWORK=dir -P replay_check.cmake, and
+#   NAME       the file name the recording is replayed under (default: INPUT's name)
+#   STDIN      ON: replay it from standard input ("-")
+#   STATUS     the expected exit status (default 0)
+#   EXPECTED_OUT, EXPECTED_ERR, EXPECTED_SIGNAL
+#              files holding the expected standard output, standard error, signal file
+#   SAME_AS    another recording whose replay must print the same console lines and leave the
+#              same signal file
+#   SETTINGS   a script that sets CHANNEL_NAME
+# Time stamps are replaced by <time> and the channel's name by <channel>, so that the expected
+# files hold neither the clock nor the configured name. On a difference the actual output is
+# left in WORK as actual.out / actual.err for comparison (or to take as the new expectation).
+cmake_minimum_required(VERSION 3.22)
+include(${SETTINGS})
+if(NOT DEFINED STATUS)
+  set(STATUS 0)
+endif()
+
+function(normalize text out)
+  string(REPLACE "\r\n" "\n" text "${text}")
+  string(REGEX REPLACE "[0-9][0-9][0-9][0-9]\\.[0-9][0-9]\\.[0-9][0-9] [0-9][0-9]:[0-9][0-9]:[0-9][0-9]" "<time>" text "${text}")
+  if(NOT CHANNEL_NAME STREQUAL "")
+    string(REPLACE "${CHANNEL_NAME}" "<channel>" text "${text}")
+  endif()
+  set(${out} "${text}" PARENT_SCOPE)
+endfunction()
+
+# Replays `input` in `dir`; sets <prefix>_OUT, <prefix>_ERR, <prefix>_STATUS, <prefix>_SIGNAL.
+function(replay input dir prefix)
+  file(REMOVE_RECURSE "${dir}")
+  file(MAKE_DIRECTORY "${dir}")
+  if(DEFINED NAME)
+    set(name "${NAME}")
+  else()
+    get_filename_component(name "${input}" NAME)
+  endif()
+  if(STDIN)
+    execute_process(COMMAND "${REPLAY}" - WORKING_DIRECTORY "${dir}" INPUT_FILE "${input}"
+                    OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE status)
+  else()
+    file(COPY_FILE "${input}" "${dir}/${name}")
+    execute_process(COMMAND "${REPLAY}" "${name}" WORKING_DIRECTORY "${dir}"
+                    OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE status)
+  endif()
+  normalize("${out}" out)
+  normalize("${err}" err)
+  set(signal "")
+  if(EXISTS "${dir}/CHANNEL_01.txt")
+    file(READ "${dir}/CHANNEL_01.txt" signal)
+  endif()
+  file(WRITE "${dir}/actual.out" "${out}")
+  file(WRITE "${dir}/actual.err" "${err}")
+  set(${prefix}_OUT "${out}" PARENT_SCOPE)
+  set(${prefix}_ERR "${err}" PARENT_SCOPE)
+  set(${prefix}_STATUS "${status}" PARENT_SCOPE)
+  set(${prefix}_SIGNAL "${signal}" PARENT_SCOPE)
+endfunction()
+
+function(expect_file what actual expected_file)
+  file(READ "${expected_file}" expected)
+  string(REPLACE "\r\n" "\n" expected "${expected}")
+  if(NOT actual STREQUAL expected)
+    message(FATAL_ERROR "${what} differs from ${expected_file}\n--- expected:\n${expected}\n--- actual (in ${WORK}):\n${actual}")
+  endif()
+endfunction()
+
+replay("${INPUT}" "${WORK}/run" RUN)
+if(NOT RUN_STATUS STREQUAL STATUS)
+  message(FATAL_ERROR "exit status ${RUN_STATUS}, expected ${STATUS}\n--- stderr:\n${RUN_ERR}")
+endif()
+if(DEFINED EXPECTED_OUT)
+  expect_file("standard output" "${RUN_OUT}" "${EXPECTED_OUT}")
+endif()
+if(DEFINED EXPECTED_ERR)
+  expect_file("standard error" "${RUN_ERR}" "${EXPECTED_ERR}")
+endif()
+if(DEFINED EXPECTED_SIGNAL)
+  expect_file("the signal file" "${RUN_SIGNAL}" "${EXPECTED_SIGNAL}")
+endif()
+if(DEFINED SAME_AS)
+  unset(STDIN)
+  unset(NAME)
+  replay("${SAME_AS}" "${WORK}/other" OTHER)
+  if(NOT RUN_OUT STREQUAL OTHER_OUT)
+    message(FATAL_ERROR "the console lines differ from those of ${SAME_AS}\n--- ${INPUT}:\n${RUN_OUT}\n--- ${SAME_AS}:\n${OTHER_OUT}")
+  endif()
+  if(NOT RUN_SIGNAL STREQUAL OTHER_SIGNAL)
+    message(FATAL_ERROR "the signal file holds \"${RUN_SIGNAL}\", after ${SAME_AS} \"${OTHER_SIGNAL}\"")
+  endif()
+endif()
