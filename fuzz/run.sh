@@ -5,7 +5,7 @@
 #   fuzz/run.sh 6000000 2000000 2000000   handler, json_lines and export executions
 set -euo pipefail
 cd "$(dirname "$0")/.."
-targets=(handler json_lines)
+targets=(handler json_lines export)
 runs=("${1:-3000}" "${2:-${1:-3000}}" "${3:-${1:-3000}}")
 
 cmake -S . -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DFUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
