@@ -21,8 +21,9 @@ namespace {
 
 int failure_report(const std::exception& failure) {
   std::cout.flush();
+  if (stop_signal() != 0) return 128 + stop_signal();  // interrupted, not failed
   std::cerr << failure.what() << std::endl;
-  return stop_signal() != 0 ? 128 + stop_signal() : 1;
+  return 1;
 }
 
 int run() {
