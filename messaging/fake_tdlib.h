@@ -98,8 +98,10 @@ class FakeTdlib {
     return result;
   }
 
+  /// Queues an ok as the answer to `request`.
   void answer_ok(const json& request) { answer(request, {{"@type", "ok"}}); }
 
+  /// Queues a TDLib error as the answer to `request`.
   void answer_error(const json& request, int code, const std::string& message) {
     answer(request, {{"@type", "error"}, {"code", code}, {"message", message}});
   }
@@ -121,28 +123,34 @@ class FakeTdlib {
 
   // ---- TDLib objects, in td_api.tl's shapes ----
 
+  /// updateAuthorizationState with the given state and its fields.
   static json authorization(const std::string& state, json fields = json::object()) {
     fields["@type"] = state;
     return {{"@type", "updateAuthorizationState"}, {"authorization_state", fields}};
   }
 
+  /// updateConnectionState with the given state.
   static json connection(const std::string& state) {
     return {{"@type", "updateConnectionState"}, {"state", {{"@type", state}}}};
   }
 
+  /// updateNewChat for a chat of the given type.
   static json new_chat(std::int64_t chat_id, json type, const std::string& title) {
     return {{"@type", "updateNewChat"}, {"chat", {{"@type", "chat"}, {"id", chat_id}, {"type", type}, {"title", title}}}};
   }
 
+  /// The type of a channel chat.
   static json channel_type(std::int64_t supergroup_id) {
     return {{"@type", "chatTypeSupergroup"}, {"supergroup_id", supergroup_id}, {"is_channel", true}};
   }
 
+  /// messageText content.
   static json text(const std::string& text) {
     return {{"@type", "messageText"},
             {"text", {{"@type", "formattedText"}, {"text", text}, {"entities", json::array()}}}};
   }
 
+  /// messagePhoto content with a caption.
   static json photo(const std::string& caption) {
     return {{"@type", "messagePhoto"},
             {"photo", {{"@type", "photo"}, {"has_stickers", false}, {"sizes", json::array()}}},
@@ -152,6 +160,7 @@ class FakeTdlib {
             {"is_secret", false}};
   }
 
+  /// A message; `reply_to` null when it answers nothing.
   static json message(std::int64_t chat_id, std::int64_t id, std::int64_t date, json content,
                       json reply_to = nullptr) {
     return {{"@type", "message"}, {"id", id},           {"chat_id", chat_id},
@@ -159,12 +168,14 @@ class FakeTdlib {
             {"reply_to", reply_to}, {"content", content}};
   }
 
+  /// messageReplyToMessage pointing at a message of the same chat.
   static json reply_to(std::int64_t chat_id, std::int64_t message_id) {
     return {{"@type", "messageReplyToMessage"}, {"chat_id", chat_id},      {"message_id", message_id},
             {"quote", nullptr},                 {"origin", nullptr},       {"origin_send_date", 0},
             {"content", nullptr}};
   }
 
+  /// updateNewMessage carrying `message`.
   static json new_message(json message) { return {{"@type", "updateNewMessage"}, {"message", message}}; }
 
  private:

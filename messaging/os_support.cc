@@ -7,30 +7,23 @@
 #include <stdexcept>
 #include <system_error>
 
-// ---- platform block: everything operating-system specific of the client lives below ----
+// ---- platform block: all of the client that depends on the operating system is below ----
 #ifdef _WIN32
 #include <io.h>
 #include <windows.h>
 
 namespace {
 
-// Switches console echo off for as long as it lives.
-class EchoOff {
- public:
-  EchoOff() : handle_(GetStdHandle(STD_INPUT_HANDLE)) {
-    active_ = _isatty(_fileno(stdin)) && GetConsoleMode(handle_, &saved_) &&
-              SetConsoleMode(handle_, saved_ & ~static_cast<DWORD>(ENABLE_ECHO_INPUT));
-  }
-  ~EchoOff() {
-    if (active_) SetConsoleMode(handle_, saved_);
-  }
-  bool active() const { return active_; }
+using EchoState = DWORD;
 
- private:
-  HANDLE handle_;
-  DWORD saved_ = 0;
-  bool active_ = false;
-};
+// Switches console echo off; false when the input is no console.
+bool hide_echo(EchoState& saved) {
+  const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+  return _isatty(_fileno(stdin)) && GetConsoleMode(input, &saved) &&
+         SetConsoleMode(input, saved & ~static_cast<DWORD>(ENABLE_ECHO_INPUT));
+}
+
+void restore_echo(const EchoState& saved) { SetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), saved); }
 
 bool make_directory(const std::string& path, std::error_code& error) {
   return std::filesystem::create_directory(path, error);  // the user's profile ACLs apply
@@ -44,24 +37,17 @@ bool make_directory(const std::string& path, std::error_code& error) {
 
 namespace {
 
-// Switches terminal echo off for as long as it lives.
-class EchoOff {
- public:
-  EchoOff() {
-    if (!isatty(STDIN_FILENO) || tcgetattr(STDIN_FILENO, &saved_) != 0) return;
-    termios quiet = saved_;
-    quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
-    active_ = tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet) == 0;
-  }
-  ~EchoOff() {
-    if (active_) tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved_);
-  }
-  bool active() const { return active_; }
+using EchoState = termios;
 
- private:
-  termios saved_{};
-  bool active_ = false;
-};
+// Switches terminal echo off; false when the input is no terminal.
+bool hide_echo(EchoState& saved) {
+  if (!isatty(STDIN_FILENO) || tcgetattr(STDIN_FILENO, &saved) != 0) return false;
+  termios quiet = saved;
+  quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+  return tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet) == 0;
+}
+
+void restore_echo(const EchoState& saved) { tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved); }
 
 // mkdir with the mode given at once, so that the directory is never open to others.
 bool make_directory(const std::string& path, std::error_code& error) {
@@ -76,14 +62,13 @@ bool make_directory(const std::string& path, std::error_code& error) {
 
 bool read_hidden_line(std::istream& in, std::ostream& out, std::string& line) {
   if (&in != &std::cin) return static_cast<bool>(std::getline(in, line));
-  bool read = false;
-  bool hidden = false;
-  {
-    const EchoOff echo_off;
-    hidden = echo_off.active();
-    read = static_cast<bool>(std::getline(in, line));
+  EchoState saved{};
+  const bool hidden = hide_echo(saved);
+  const bool read = static_cast<bool>(std::getline(in, line));
+  if (hidden) {
+    restore_echo(saved);
+    out << '\n' << std::flush;  // the Enter that was typed was not echoed either
   }
-  if (hidden) out << '\n' << std::flush;  // the Enter that was typed was not echoed either
   return read;
 }
 

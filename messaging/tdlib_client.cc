@@ -98,18 +98,6 @@ std::string where_the_code_went(const json& code_info) {
   return "";
 }
 
-// Holds the depth of update handling up for one handling.
-class Handling {
- public:
-  explicit Handling(int& depth) : depth_(depth) { ++depth_; }
-  ~Handling() { --depth_; }
-  Handling(const Handling&) = delete;
-  Handling& operator=(const Handling&) = delete;
-
- private:
-  int& depth_;
-};
-
 class TdlibClient final : public MessagingClient {
  public:
   TdlibClient(TdlibSettings settings, TdlibConsole console, TdJson td)
@@ -225,7 +213,17 @@ class TdlibClient final : public MessagingClient {
   // ---- updates ----
 
   void process(const json& update) {
-    const Handling handling(handling_);
+    ++handling_;
+    try {
+      dispatch(update);
+    } catch (...) {
+      --handling_;
+      throw;
+    }
+    --handling_;
+  }
+
+  void dispatch(const json& update) {
     try {
       const std::string type = type_of(update);
       if (type == "updateAuthorizationState") {
