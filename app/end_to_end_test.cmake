@@ -1,0 +1,114 @@
+# End to end: the real signal-reader with the real TDLib, in a fresh directory, with no way to
+# reach Telegram (as in CI). Run by CTest as
+#   cmake -DREADER=<program> -DCASE=<offline_start|bad_credentials> -DWORK_DIR=<dir> -P end_to_end_test.cmake
+cmake_minimum_required(VERSION 3.22)
+
+# Well formed but made up: TDLib takes it without asking the service.
+set(api_hash 0123456789abcdef0123456789abcdef)
+
+file(REMOVE_RECURSE ${WORK_DIR})
+file(MAKE_DIRECTORY ${WORK_DIR}/run)
+set(console_input ${WORK_DIR}/console-input.txt)
+file(WRITE ${console_input} "")
+
+# Runs the reader in WORK_DIR/run with the given environment settings (NAME=VALUE); sets
+# out, err, status and seconds in the caller.
+function(run_reader)
+  string(TIMESTAMP started "%s")
+  execute_process(
+    COMMAND ${CMAKE_COMMAND} -E env --unset=TELEGRAM_API_ID --unset=TELEGRAM_API_HASH ${ARGN} ${READER}
+    WORKING_DIRECTORY ${WORK_DIR}/run
+    INPUT_FILE ${console_input}
+    OUTPUT_VARIABLE output
+    ERROR_VARIABLE errors
+    RESULT_VARIABLE result
+    TIMEOUT 75)
+  string(TIMESTAMP ended "%s")
+  math(EXPR elapsed "${ended} - ${started}")
+  set(out "${output}" PARENT_SCOPE)
+  set(err "${errors}" PARENT_SCOPE)
+  set(status "${result}" PARENT_SCOPE)
+  set(seconds "${elapsed}" PARENT_SCOPE)
+endfunction()
+
+function(fail what)
+  message(FATAL_ERROR "${what}\n--- status: ${status}\n--- stdout:\n${out}\n--- stderr:\n${err}")
+endfunction()
+
+function(expect_no_hash secret)
+  string(FIND "${out}${err}" "${secret}" at)
+  if(NOT at EQUAL -1)
+    fail("the api_hash appears in the output")
+  endif()
+endfunction()
+
+function(expect_failure_status)
+  if(NOT status MATCHES "^[0-9]+$" OR status EQUAL 0)
+    fail("expected a non-zero exit status")
+  endif()
+endfunction()
+
+if(CASE STREQUAL "offline_start")
+  file(WRITE ${WORK_DIR}/run/account.txt "+4915112345678\n")
+  run_reader(TELEGRAM_API_ID=94575 TELEGRAM_API_HASH=${api_hash})
+  expect_failure_status()
+  string(FIND "${out}" "Connecting with account number: +4915112345678\n" at)
+  if(NOT at EQUAL 0)
+    fail("stdout does not begin with the account number")
+  endif()
+  string(FIND "${out}" "Connection error, trying to reconnect..." at)
+  if(NOT at EQUAL -1)
+    fail("a failure of the first start is not retried")
+  endif()
+  string(FIND "${err}" "within 30 seconds" at)
+  if(at EQUAL -1)
+    fail("stderr does not report the time-out")
+  endif()
+  if(seconds GREATER 60)
+    fail("took ${seconds} seconds")
+  endif()
+  expect_no_hash(${api_hash})
+  if(NOT IS_DIRECTORY ${WORK_DIR}/run/Telegram)
+    fail("the session directory Telegram was not created")
+  endif()
+  if(UNIX)
+    execute_process(COMMAND stat -c %a ${WORK_DIR}/run/Telegram OUTPUT_VARIABLE mode OUTPUT_STRIP_TRAILING_WHITESPACE)
+    if(NOT mode STREQUAL "700")
+      fail("the session directory has mode ${mode}, expected 700")
+    endif()
+  endif()
+  file(READ ${WORK_DIR}/run/account.txt account)
+  if(NOT account STREQUAL "+4915112345678\n")
+    fail("account.txt was changed")
+  endif()
+  message(STATUS "offline start ended with status ${status} after ${seconds} s")
+
+elseif(CASE STREQUAL "bad_credentials")
+  set(malformed_hash 0123456789ABCDEF0123456789ABCDEF)
+  set(variants
+    "nothing set|TELEGRAM_API_ID is not set"
+    "id malformed|TELEGRAM_API_ID is malformed|TELEGRAM_API_ID=12ab|TELEGRAM_API_HASH=${api_hash}"
+    "hash missing|TELEGRAM_API_HASH is not set|TELEGRAM_API_ID=94575"
+    "hash malformed|TELEGRAM_API_HASH is malformed|TELEGRAM_API_ID=94575|TELEGRAM_API_HASH=${malformed_hash}")
+  foreach(variant IN LISTS variants)
+    string(REPLACE "|" ";" parts "${variant}")
+    list(POP_FRONT parts name expected)
+    run_reader(${parts})
+    expect_failure_status()
+    string(FIND "${err}" "${expected}" at)
+    if(at EQUAL -1)
+      fail("${name}: stderr does not say '${expected}'")
+    endif()
+    if(NOT out STREQUAL "")
+      fail("${name}: something was printed before the credentials were checked")
+    endif()
+    expect_no_hash(${api_hash})
+    expect_no_hash(${malformed_hash})
+    if(EXISTS ${WORK_DIR}/run/Telegram OR EXISTS ${WORK_DIR}/run/account.txt)
+      fail("${name}: files were created")
+    endif()
+  endforeach()
+
+else()
+  message(FATAL_ERROR "unknown CASE '${CASE}'")
+endif()

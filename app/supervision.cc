@@ -1,0 +1,85 @@
+#include "app/supervision.h"
+
+#include <exception>
+#include <iostream>
+#include <utility>
+
+namespace {
+
+constexpr const char* reconnect_line = "Connection error, trying to reconnect...\n";
+constexpr const char* connected_line = "Connected to Telegram.\n";
+
+bool is_reconnectable(FailureKind kind) { return kind == FailureKind::timeout || kind == FailureKind::connection; }
+
+int failure_report(const SupervisionIo& io, const char* description) {
+  io.out.flush();
+  io.err << description << std::endl;
+  return 1;
+}
+
+int stopped(const SupervisionIo& io) {
+  io.out.flush();
+  return 128 + io.stop_signal();
+}
+
+// One supervised attempt: start again, then run while connected. Nothing is printed when it
+// returns normally.
+void attempt(MessagingClient& client, const std::string& phone_number, const SupervisionIo& io) {
+  client.start(phone_number);
+  if (!client.is_connected()) return;
+  io.out << connected_line << std::flush;
+  client.run_until_disconnected();
+}
+
+int supervise(MessagingClient& client, const std::string& phone_number, const SupervisionIo& io) {
+  while (true) {
+    if (io.stop_signal() != 0) return stopped(io);
+    if (client.is_connected()) return 0;
+    io.out << reconnect_line << std::flush;
+    try {
+      attempt(client, phone_number, io);
+    } catch (const ClientError& failure) {
+      if (io.stop_signal() != 0) return stopped(io);
+      if (is_reconnectable(failure.kind())) {
+        io.out << reconnect_line << std::flush;
+      } else if (failure.kind() == FailureKind::os_error) {
+        io.out << failure.what() << " " << io.clock() << "\n" << std::flush;
+      } else {
+        return failure_report(io, failure.what());
+      }
+    } catch (const std::exception& failure) {
+      if (io.stop_signal() != 0) return stopped(io);
+      return failure_report(io, failure.what());
+    }
+    if (io.stop_signal() != 0) return stopped(io);
+    io.pause();
+  }
+}
+
+}  // namespace
+
+int run_reader(MessagingClient& client, const std::string& phone_number, MessageHandler handler,
+               const SupervisionIo& io) {
+  try {
+    client.start(phone_number);
+  } catch (const std::exception& failure) {
+    if (io.stop_signal() != 0) return stopped(io);
+    return failure_report(io, failure.what());
+  }
+  io.out << "Telegram signal reader, waiting for message...\n" << std::flush;
+  client.register_message_handler(std::move(handler));
+
+  if (!client.is_connected()) return 0;
+  io.out << connected_line << std::flush;
+  try {
+    client.run_until_disconnected();
+    return io.stop_signal() != 0 ? stopped(io) : 0;
+  } catch (const ClientError& failure) {
+    if (io.stop_signal() != 0) return stopped(io);
+    if (!is_reconnectable(failure.kind())) return failure_report(io, failure.what());
+  } catch (const std::exception& failure) {
+    if (io.stop_signal() != 0) return stopped(io);
+    return failure_report(io, failure.what());
+  }
+  return supervise(client, phone_number, io);
+}

@@ -1,0 +1,26 @@
+// The reader's main run: start, registration, the first run and the supervision that
+// reconnects after connection failures.
+#pragma once
+
+#include <functional>
+#include <iosfwd>
+#include <string>
+
+#include "messaging/client.h"
+
+/// Where supervision reports, how it pauses and what it asks about the time and a stop.
+struct SupervisionIo {
+  std::ostream& out;                      ///< the reader's console lines
+  std::ostream& err;                      ///< failure reports
+  std::function<void()> pause;            ///< the pause after each reconnection attempt
+  std::function<std::string()> clock;     ///< the local time stamp
+  std::function<int()> stop_signal;       ///< the signal that asked to stop, 0 while none did
+};
+
+/// Starts `client` with the phone number, prints the greeting, registers `handler` once and
+/// runs the client; after a time-out or connection failure of a run it keeps reconnecting the
+/// same client, pausing after each attempt, until the client is found connected at the loop's
+/// check. Returns the exit status: 0 for a normal end, 1 after a failure report on `io.err`,
+/// 128 plus the signal number when a stop was asked.
+int run_reader(MessagingClient& client, const std::string& phone_number, MessageHandler handler,
+               const SupervisionIo& io);

@@ -1,0 +1,184 @@
+// Test support: a stand-in for TDLib behind the JSON interface. It records every request,
+// answers the ones a test gives a reaction for, and hands out the updates a test queues, all
+// in TDLib's own object shapes. Its clock moves only when the client waits and nothing comes,
+// so time-outs take no real time.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <utility>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "messaging/td_json.h"
+
+class FakeTdlib {
+ public:
+  using json = nlohmann::json;
+  using Clock = std::chrono::steady_clock;
+
+  /// Requests the client sent, in order.
+  std::vector<json> sent;
+  /// Synchronous requests (log settings).
+  std::vector<std::string> executed;
+  /// What receive hands out next, in order.
+  std::deque<json> inbox;
+  /// How to react to a request of a given @type; requests without a reaction stay unanswered.
+  std::map<std::string, std::function<void(const json& request)>> on;
+  /// TDLib instances created so far; the newest one's id is this number.
+  int instances = 0;
+  td_log_message_callback_ptr log_callback = nullptr;
+  int log_level = -1;
+  Clock::time_point clock{};
+
+  /// The JSON interface backed by this stand-in.
+  TdJson json_interface() {
+    return TdJson{
+        [this] { return ++instances; },
+        [this](int client_id, const char* request) {
+          json parsed = json::parse(request);
+          parsed["@client_id"] = client_id;
+          sent.push_back(parsed);
+          const auto reaction = on.find(parsed.value("@type", ""));
+          if (reaction != on.end()) reaction->second(parsed);
+        },
+        [this](double timeout) -> const char* {
+          if (inbox.empty() && !later_.empty() && later_.front().first <= clock) {
+            inbox.push_back(std::move(later_.front().second));
+            later_.pop_front();
+          }
+          if (inbox.empty()) {
+            clock += std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(timeout));
+            return nullptr;
+          }
+          last_ = inbox.front().dump();
+          inbox.pop_front();
+          return last_.c_str();
+        },
+        [this](const char* request) -> const char* {
+          executed.emplace_back(request);
+          return R"({"@type":"ok"})";
+        },
+        [this](int level, td_log_message_callback_ptr callback) {
+          log_level = level;
+          log_callback = callback;
+        }};
+  }
+
+  /// The fake clock, for TdlibSettings::now.
+  std::function<Clock::time_point()> now() {
+    return [this] { return clock; };
+  }
+
+  /// Queues an update of the newest instance.
+  void update(json object) {
+    object["@client_id"] = instances;
+    inbox.push_back(std::move(object));
+  }
+
+  /// Queues the answer to `request`.
+  void answer(const json& request, json result) { inbox.push_back(answer_object(request, std::move(result))); }
+
+  /// Queues `object` to come `after` from now on the fake clock, once nothing else is waiting.
+  /// Objects queued this way come in the order they were queued.
+  void later(json object, Clock::duration after) {
+    if (!object.contains("@client_id")) object["@client_id"] = instances;
+    later_.emplace_back(clock + after, std::move(object));
+  }
+
+  /// `result` as the answer to `request`.
+  static json answer_object(const json& request, json result) {
+    result["@extra"] = request.at("@extra");
+    result["@client_id"] = request.at("@client_id");
+    return result;
+  }
+
+  /// Queues an ok as the answer to `request`.
+  void answer_ok(const json& request) { answer(request, {{"@type", "ok"}}); }
+
+  /// Queues a TDLib error as the answer to `request`.
+  void answer_error(const json& request, int code, const std::string& message) {
+    answer(request, {{"@type", "error"}, {"code", code}, {"message", message}});
+  }
+
+  /// Requests of the given @type, in order.
+  std::vector<json> requests(const std::string& type) const {
+    std::vector<json> found;
+    for (const json& request : sent)
+      if (request.value("@type", "") == type) found.push_back(request);
+    return found;
+  }
+
+  /// The @types of all requests, in order.
+  std::vector<std::string> request_types() const {
+    std::vector<std::string> types;
+    for (const json& request : sent) types.push_back(request.value("@type", ""));
+    return types;
+  }
+
+  // ---- TDLib objects, in td_api.tl's shapes ----
+
+  /// updateAuthorizationState with the given state and its fields.
+  static json authorization(const std::string& state, json fields = json::object()) {
+    fields["@type"] = state;
+    return {{"@type", "updateAuthorizationState"}, {"authorization_state", fields}};
+  }
+
+  /// updateConnectionState with the given state.
+  static json connection(const std::string& state) {
+    return {{"@type", "updateConnectionState"}, {"state", {{"@type", state}}}};
+  }
+
+  /// updateNewChat for a chat of the given type.
+  static json new_chat(std::int64_t chat_id, json type, const std::string& title) {
+    return {{"@type", "updateNewChat"}, {"chat", {{"@type", "chat"}, {"id", chat_id}, {"type", type}, {"title", title}}}};
+  }
+
+  /// The type of a channel chat.
+  static json channel_type(std::int64_t supergroup_id) {
+    return {{"@type", "chatTypeSupergroup"}, {"supergroup_id", supergroup_id}, {"is_channel", true}};
+  }
+
+  /// messageText content.
+  static json text(const std::string& text) {
+    return {{"@type", "messageText"},
+            {"text", {{"@type", "formattedText"}, {"text", text}, {"entities", json::array()}}}};
+  }
+
+  /// messagePhoto content with a caption.
+  static json photo(const std::string& caption) {
+    return {{"@type", "messagePhoto"},
+            {"photo", {{"@type", "photo"}, {"has_stickers", false}, {"sizes", json::array()}}},
+            {"caption", {{"@type", "formattedText"}, {"text", caption}, {"entities", json::array()}}},
+            {"show_caption_above_media", false},
+            {"has_spoiler", false},
+            {"is_secret", false}};
+  }
+
+  /// A message; `reply_to` null when it answers nothing.
+  static json message(std::int64_t chat_id, std::int64_t id, std::int64_t date, json content,
+                      json reply_to = nullptr) {
+    return {{"@type", "message"}, {"id", id},           {"chat_id", chat_id},
+            {"date", date},       {"is_outgoing", false}, {"is_channel_post", chat_id < -1000000000000},
+            {"reply_to", reply_to}, {"content", content}};
+  }
+
+  /// messageReplyToMessage pointing at a message of the same chat.
+  static json reply_to(std::int64_t chat_id, std::int64_t message_id) {
+    return {{"@type", "messageReplyToMessage"}, {"chat_id", chat_id},      {"message_id", message_id},
+            {"quote", nullptr},                 {"origin", nullptr},       {"origin_send_date", 0},
+            {"content", nullptr}};
+  }
+
+  /// updateNewMessage carrying `message`.
+  static json new_message(json message) { return {{"@type", "updateNewMessage"}, {"message", message}}; }
+
+ private:
+  std::string last_;
+  std::deque<std::pair<Clock::time_point, json>> later_;
+};

@@ -1,0 +1,37 @@
+// The live messaging client: Telegram through TDLib's JSON interface.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <iosfwd>
+#include <memory>
+#include <string>
+
+#include "messaging/client.h"
+#include "messaging/td_json.h"
+
+/// What the client is opened with.
+struct TdlibSettings {
+  std::string database_directory;  ///< where TDLib keeps the login and its message cache
+  std::int32_t api_id = 0;
+  std::string api_hash;              ///< passed to TDLib only; never printed
+  std::int64_t watched_channel_id = 0;  ///< bare channel (or basic group) id to keep open; 0 none
+  std::chrono::seconds service_timeout{30};  ///< longest wait for any answer of the service
+  std::function<std::chrono::steady_clock::time_point()> now = [] { return std::chrono::steady_clock::now(); };
+  std::function<bool()> stop_requested = [] { return false; };  ///< polled while waiting
+};
+
+/// Where the login asks its questions and the client reports.
+struct TdlibConsole {
+  std::istream& in;
+  std::ostream& out;  ///< login prompts
+  std::ostream& err;  ///< warnings, and TDLib's own log from warnings up
+  std::function<bool(std::string& line)> read_secret;  ///< a line typed without echo
+};
+
+/// Opens the client: creates the database directory private to the user, routes TDLib's log
+/// to `console.err` ("WARNING:tdlib:...") with nothing else logged, and returns the client.
+/// Nothing is sent to TDLib before start. Throws ClientError when the directory cannot be made.
+/// `td` is real_td_json() except in tests. Closing the client (its destruction) closes TDLib.
+std::unique_ptr<MessagingClient> open_tdlib_client(TdlibSettings settings, TdlibConsole console, TdJson td);

@@ -1,0 +1,522 @@
+#include "messaging/tdlib_client.h"
+
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "messaging/fake_tdlib.h"
+
+namespace {
+
+using json = nlohmann::json;
+using namespace std::chrono_literals;
+
+constexpr std::int64_t channel_id = 1385294675;
+constexpr std::int64_t channel_chat = -1001385294675;
+constexpr std::int64_t private_chat = 777;
+constexpr std::int64_t group_chat = -4242;
+constexpr const char* api_hash = "0123456789abcdef0123456789abcdef";
+
+std::string delivered_text(const std::optional<IncomingMessage>& message) {
+  return message ? message->text + "@" + std::to_string(message->date) : "nothing";
+}
+
+class TdlibClientTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    directory_ = std::filesystem::temp_directory_path() /
+                 ("tdlib_client_test_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    std::filesystem::remove_all(directory_);
+    std::filesystem::create_directories(directory_);
+  }
+
+  void TearDown() override {
+    client.reset();
+    std::filesystem::remove_all(directory_);
+  }
+
+  std::string database() const { return (directory_ / "Telegram").string(); }
+
+  void open() {
+    TdlibSettings settings;
+    settings.database_directory = database();
+    settings.api_id = 94575;
+    settings.api_hash = api_hash;
+    settings.watched_channel_id = channel_id;
+    settings.now = td.now();
+    settings.stop_requested = [this] { return stop; };
+    client = open_tdlib_client(std::move(settings),
+                               {in, out, err, [this](std::string& line) { return static_cast<bool>(std::getline(secrets, line)); }},
+                               td.json_interface());
+    client->register_message_handler([this](const IncomingMessage& message) { delivered.push_back(message); });
+  }
+
+  // TDLib's side of a session that holds a valid login: ready as soon as the instance starts,
+  // the watched channel among the main chat list.
+  void logged_in() {
+    td.on["getOption"] = [this](const json&) {
+      td.update(FakeTdlib::authorization("authorizationStateReady"));
+      td.update(FakeTdlib::new_chat(channel_chat, FakeTdlib::channel_type(channel_id), "Kestrave VIP"));
+      td.update(FakeTdlib::connection("connectionStateReady"));
+    };
+    td.on["loadChats"] = [this](const json& request) { td.answer_error(request, 404, "Not Found"); };
+    td.on["openChat"] = [this](const json& request) { td.answer_ok(request); };
+    td.on["close"] = [this](const json&) { td.update(FakeTdlib::authorization("authorizationStateClosed")); };
+  }
+
+  void close_later() { td.update(FakeTdlib::authorization("authorizationStateClosed")); }
+
+  FakeTdlib td;
+  std::istringstream in;
+  std::istringstream secrets;
+  std::ostringstream out;
+  std::ostringstream err;
+  bool stop = false;
+  std::unique_ptr<MessagingClient> client;
+  std::vector<IncomingMessage> delivered;
+
+ private:
+  std::filesystem::path directory_;
+};
+
+TEST_F(TdlibClientTest, WholeLoginAsksAgainForAWrongCodeAndTakesTheTwoStepPassword) {
+  td.on["getOption"] = [this](const json&) {
+    td.update(FakeTdlib::authorization("authorizationStateWaitTdlibParameters"));
+    td.update(FakeTdlib::connection("connectionStateConnecting"));
+  };
+  td.on["setTdlibParameters"] = [this](const json& request) {
+    td.answer_ok(request);
+    td.update(FakeTdlib::authorization("authorizationStateWaitPhoneNumber"));
+  };
+  td.on["setAuthenticationPhoneNumber"] = [this](const json& request) {
+    td.answer_ok(request);
+    td.update(FakeTdlib::authorization(
+        "authorizationStateWaitCode",
+        {{"code_info",
+          {{"@type", "authenticationCodeInfo"},
+           {"phone_number", "+4915112345678"},
+           {"type", {{"@type", "authenticationCodeTypeSms"}, {"length", 5}}},
+           {"next_type", nullptr},
+           {"timeout", 60}}}}));
+    td.update(FakeTdlib::connection("connectionStateUpdating"));  // connected while the login goes on
+  };
+  td.on["checkAuthenticationCode"] = [this](const json& request) {
+    if (request["code"] != "22222") return td.answer_error(request, 400, "PHONE_CODE_INVALID");
+    td.answer_ok(request);
+    td.update(FakeTdlib::authorization("authorizationStateWaitPassword", {{"password_hint", "pet's name"},
+                                                                         {"has_recovery_email_address", false},
+                                                                         {"has_passport_data", false},
+                                                                         {"recovery_email_address_pattern", ""}}));
+  };
+  td.on["checkAuthenticationPassword"] = [this](const json& request) {
+    if (request["password"] != "hunter2") return td.answer_error(request, 400, "PASSWORD_HASH_INVALID");
+    td.answer_ok(request);
+    td.update(FakeTdlib::connection("connectionStateReady"));
+    td.update(FakeTdlib::authorization("authorizationStateReady"));
+  };
+  td.on["loadChats"] = [this](const json& request) {
+    if (td.requests("loadChats").size() > 1) return td.answer_error(request, 404, "Not Found");
+    td.update(FakeTdlib::new_chat(channel_chat, FakeTdlib::channel_type(channel_id), "Kestrave VIP"));
+    td.answer_ok(request);
+  };
+  td.on["openChat"] = [this](const json& request) { td.answer_ok(request); };
+  in.str("11111\n22222\n");
+  secrets.str("hunter2\n");
+
+  open();
+  client->start("+4915112345678");
+
+  EXPECT_EQ(td.request_types(),
+            (std::vector<std::string>{"getOption", "setTdlibParameters", "setAuthenticationPhoneNumber",
+                                      "checkAuthenticationCode", "checkAuthenticationCode", "checkAuthenticationPassword",
+                                      "loadChats", "loadChats", "openChat"}));
+  const json parameters = td.requests("setTdlibParameters").at(0);
+  EXPECT_EQ(parameters["database_directory"], database());
+  EXPECT_EQ(parameters["use_message_database"], true);
+  EXPECT_EQ(parameters["api_id"], 94575);
+  EXPECT_EQ(parameters["api_hash"], api_hash);
+  for (const char* field : {"system_language_code", "device_model", "application_version"})
+    EXPECT_FALSE(parameters[field].get<std::string>().empty()) << field;
+  EXPECT_EQ(td.requests("setAuthenticationPhoneNumber").at(0)["phone_number"], "+4915112345678");
+  EXPECT_EQ(td.requests("openChat").at(0)["chat_id"], channel_chat);
+  EXPECT_EQ(out.str(),
+            "Enter the login code (sent by SMS): "
+            "Telegram did not accept the login code (PHONE_CODE_INVALID); please try again.\n"
+            "Enter the login code (sent by SMS): "
+            "Enter the two-step verification password (hint: pet's name): ");
+  EXPECT_TRUE(client->is_connected());
+  EXPECT_EQ(err.str(), "");
+  EXPECT_LT(td.clock - FakeTdlib::Clock::time_point{}, 1s) << "no waiting for the service";
+#ifndef _WIN32
+  EXPECT_EQ(std::filesystem::status(database()).permissions(), std::filesystem::perms::owner_all);
+#endif
+}
+
+TEST_F(TdlibClientTest, RoutesTdlibsOwnLogFromWarningsUpToStandardErrorOnly) {
+  open();
+  EXPECT_EQ(td.executed, (std::vector<std::string>{
+                             R"({"@type":"setLogStream","log_stream":{"@type":"logStreamEmpty"}})",
+                             R"({"@type":"setLogVerbosityLevel","new_verbosity_level":2})"}));
+  ASSERT_NE(td.log_callback, nullptr);
+  EXPECT_EQ(td.log_level, 2);
+  td.log_callback(2, "[ 2][t 4][1700000000.5][Session.cpp:1][#1]\tconnection closed\n");
+  td.log_callback(1, "[ 1][t 1][1700000001.5][Td.cpp:2][#1]\tfirst\nsecond\n");
+  EXPECT_EQ(err.str(),
+            "WARNING:tdlib:[ 2][t 4][1700000000.5][Session.cpp:1][#1]\tconnection closed\n"
+            "ERROR:tdlib:[ 1][t 1][1700000001.5][Td.cpp:2][#1]\tfirst second\n");
+  EXPECT_TRUE(td.sent.empty()) << "nothing reaches TDLib before start";
+}
+
+TEST_F(TdlibClientTest, EachNewMessageBecomesAnIncomingMessage) {
+  logged_in();
+  td.on["getChat"] = [this](const json& request) {
+    td.answer(request, {{"@type", "chat"},
+                        {"id", request["chat_id"]},
+                        {"type", {{"@type", "chatTypeSupergroup"}, {"supergroup_id", 9999}, {"is_channel", false}}},
+                        {"title", "not announced"}});
+  };
+  struct Case {
+    const char* name;
+    json message;
+    std::string text;
+    PeerKind kind;
+    std::int64_t id;
+    bool reply;
+  };
+  const json sticker = {{"@type", "messageSticker"}, {"sticker", {{"@type", "sticker"}, {"emoji", "x"}}}, {"is_premium", false}};
+  const std::vector<Case> cases = {
+      {"channel post", FakeTdlib::message(channel_chat, 10, 1700000000, FakeTdlib::text("BUY EURUSD @ 1.1000")),
+       "BUY EURUSD @ 1.1000", PeerKind::peerChannel, channel_id, false},
+      {"reply", FakeTdlib::message(channel_chat, 11, 1700000100, FakeTdlib::text("close half"), FakeTdlib::reply_to(channel_chat, 10)),
+       "close half", PeerKind::peerChannel, channel_id, true},
+      {"media caption", FakeTdlib::message(channel_chat, 12, 1700000200, FakeTdlib::photo("XAUUSD SELL @ 2000")),
+       "XAUUSD SELL @ 2000", PeerKind::peerChannel, channel_id, false},
+      {"media without caption", FakeTdlib::message(channel_chat, 13, 1700000300, sticker), "", PeerKind::peerChannel,
+       channel_id, false},
+      {"private chat", FakeTdlib::message(private_chat, 5, 1700000400, FakeTdlib::text("hi")), "hi", PeerKind::peerUser,
+       private_chat, false},
+      {"basic group", FakeTdlib::message(group_chat, 6, 1700000500, FakeTdlib::text("group")), "group", PeerKind::peerChat,
+       4242, false},
+      {"chat not announced", FakeTdlib::message(-1000000009999, 7, 1700000600, FakeTdlib::text("?")), "?",
+       PeerKind::peerChannel, 9999, false},
+  };
+  open();
+  client->start("+1");
+  td.update(FakeTdlib::new_chat(private_chat, {{"@type", "chatTypePrivate"}, {"user_id", private_chat}}, "Ann"));
+  td.update(FakeTdlib::new_chat(group_chat, {{"@type", "chatTypeBasicGroup"}, {"basic_group_id", 4242}}, "Group"));
+  for (const Case& c : cases) td.update(FakeTdlib::new_message(c.message));
+  close_later();
+
+  client->run_until_disconnected();
+
+  ASSERT_EQ(delivered.size(), cases.size());
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    EXPECT_EQ(delivered[i].text, cases[i].text);
+    EXPECT_EQ(delivered[i].destination.kind, cases[i].kind);
+    EXPECT_EQ(delivered[i].destination.id, cases[i].id);
+    EXPECT_EQ(delivered[i].date, cases[i].message["date"].get<std::int64_t>());
+    EXPECT_EQ(static_cast<bool>(delivered[i].fetch_replied), cases[i].reply);
+  }
+  EXPECT_FALSE(client->is_connected());
+}
+
+TEST_F(TdlibClientTest, UpdatesThatComeWhileTheRepliedToMessageIsFetchedAreHandledAfterwardsInOrder) {
+  logged_in();
+  td.on["getRepliedMessage"] = [this](const json& request) {
+    td.update(FakeTdlib::new_message(FakeTdlib::message(channel_chat, 12, 1700000200, FakeTdlib::text("B"))));
+    td.update(FakeTdlib::connection("connectionStateUpdating"));
+    td.update(FakeTdlib::new_message(FakeTdlib::message(private_chat, 13, 1700000300, FakeTdlib::text("C"))));
+    td.answer(request, FakeTdlib::message(channel_chat, 10, 1699999000, FakeTdlib::text("POST")));
+    close_later();
+  };
+  std::vector<std::string> log;
+  open();
+  client->register_message_handler([&log](const IncomingMessage& message) {
+    log.push_back("begin " + message.text);
+    if (message.fetch_replied) log.push_back("replied " + delivered_text(message.fetch_replied()));
+    log.push_back("end " + message.text);
+  });
+  client->start("+1");
+  td.update(FakeTdlib::new_chat(private_chat, {{"@type", "chatTypePrivate"}, {"user_id", private_chat}}, "Ann"));
+  td.update(FakeTdlib::new_message(
+      FakeTdlib::message(channel_chat, 11, 1700000100, FakeTdlib::text("A"), FakeTdlib::reply_to(channel_chat, 10))));
+
+  client->run_until_disconnected();
+
+  EXPECT_EQ(log, (std::vector<std::string>{"begin A", "replied POST@1699999000", "end A", "begin B", "end B", "begin C",
+                                           "end C"}));
+  const json fetch = td.requests("getRepliedMessage").at(0);
+  EXPECT_EQ(fetch["chat_id"], channel_chat);
+  EXPECT_EQ(fetch["message_id"], 11);
+}
+
+TEST_F(TdlibClientTest, TheFetchYieldsNothingForAGoneMessageAndFailsOnErrorsAndTimeOuts) {
+  logged_in();
+  td.on["getRepliedMessage"] = [this](const json& request) {
+    const std::int64_t id = request["message_id"];
+    if (id == 21) td.answer_error(request, 404, "Not Found");
+    if (id == 22) td.answer_error(request, 400, "MESSAGE_ID_INVALID");
+    if (id == 23) {  // answered only after the time-out; then a later message asks again
+      td.later(FakeTdlib::answer_object(request, FakeTdlib::message(channel_chat, 1, 1600000000, FakeTdlib::text("LATE"))), 40s);
+      td.later(FakeTdlib::new_message(FakeTdlib::message(channel_chat, 24, 1700000400, FakeTdlib::text("r4"),
+                                                         FakeTdlib::reply_to(channel_chat, 2))),
+               41s);
+    }
+    if (id == 24) {
+      td.answer(request, FakeTdlib::message(channel_chat, 2, 1600000002, FakeTdlib::text("POST")));
+      close_later();
+    }
+  };
+  std::vector<std::string> outcomes;
+  open();
+  client->register_message_handler([&outcomes](const IncomingMessage& message) {
+    try {
+      outcomes.push_back(message.text + ": " + delivered_text(message.fetch_replied()));
+    } catch (const ClientError& failure) {
+      outcomes.push_back(message.text + ": failed (" + std::to_string(static_cast<int>(failure.kind())) + ") " + failure.what());
+    }
+  });
+  client->start("+1");
+  for (std::int64_t id : {21, 22, 23})
+    td.update(FakeTdlib::new_message(FakeTdlib::message(channel_chat, id, 1700000000 + id, FakeTdlib::text("r" + std::to_string(id - 20)),
+                                                        FakeTdlib::reply_to(channel_chat, 1))));
+
+  client->run_until_disconnected();
+
+  ASSERT_EQ(outcomes.size(), 4u);
+  EXPECT_EQ(outcomes[0], "r1: nothing");
+  EXPECT_EQ(outcomes[1], "r2: failed (3) the replied-to message could not be fetched: 400 MESSAGE_ID_INVALID");
+  EXPECT_EQ(outcomes[2],
+            "r3: failed (0) no answer from Telegram within 30 seconds to the fetch of the replied-to message (ready)");
+  EXPECT_EQ(outcomes[3], "r4: POST@1600000002") << "the late answer is no answer to the later fetch";
+}
+
+TEST_F(TdlibClientTest, RunReturnsWhenTheClientClosesAndTheNextStartLogsInWithANewInstance) {
+  logged_in();
+  td.on["getOption"] = [this](const json&) {
+    if (td.instances == 1) {
+      td.update(FakeTdlib::authorization("authorizationStateReady"));
+      td.update(FakeTdlib::connection("connectionStateReady"));
+    } else {
+      td.update(FakeTdlib::authorization("authorizationStateWaitTdlibParameters"));
+    }
+  };
+  td.on["setTdlibParameters"] = [this](const json& request) {
+    td.answer_ok(request);
+    td.update(FakeTdlib::connection("connectionStateReady"));
+    td.update(FakeTdlib::authorization("authorizationStateReady"));
+  };
+  open();
+  client->start("+1");
+  td.update(FakeTdlib::authorization("authorizationStateLoggingOut"));
+  td.update(FakeTdlib::connection("connectionStateConnecting"));  // closing is no connection failure
+  td.update(FakeTdlib::authorization("authorizationStateClosing"));
+  td.update(FakeTdlib::authorization("authorizationStateClosed"));
+
+  client->run_until_disconnected();
+  EXPECT_FALSE(client->is_connected());
+  td.update(FakeTdlib::new_message(FakeTdlib::message(channel_chat, 1, 1700000000, FakeTdlib::text("old instance"))));
+  td.inbox.back()["@client_id"] = 1;
+
+  client->start("+1");
+
+  EXPECT_EQ(td.instances, 2);
+  EXPECT_TRUE(client->is_connected());
+  const json parameters = td.requests("setTdlibParameters").at(0);
+  EXPECT_EQ(parameters["@client_id"], 2);
+  EXPECT_TRUE(delivered.empty()) << "updates of a closed instance are no messages";
+}
+
+TEST_F(TdlibClientTest, StartTimesOutWhenTheServiceDoesNotAnswer) {
+  td.on["getOption"] = [this](const json&) {
+    td.update(FakeTdlib::authorization("authorizationStateWaitTdlibParameters"));
+    td.update(FakeTdlib::connection("connectionStateConnecting"));
+  };
+  td.on["setTdlibParameters"] = [this](const json& request) {
+    td.answer_ok(request);
+    td.update(FakeTdlib::authorization("authorizationStateWaitPhoneNumber"));
+  };
+  open();
+  try {
+    client->start("+4915112345678");
+    FAIL() << "start returned";
+  } catch (const ClientError& failure) {
+    EXPECT_EQ(failure.kind(), FailureKind::timeout);
+    EXPECT_STREQ(failure.what(), "no answer from Telegram within 30 seconds to the phone number (connecting)");
+  }
+  const auto waited = td.clock - FakeTdlib::Clock::time_point{};
+  EXPECT_GE(waited, 30s);
+  EXPECT_LT(waited, 31s);
+  EXPECT_FALSE(client->is_connected());
+}
+
+TEST_F(TdlibClientTest, StartWaitsForTheConnectionWithinTheTimeOut) {
+  logged_in();
+  td.on["getOption"] = [this](const json&) {
+    td.update(FakeTdlib::authorization("authorizationStateReady"));
+    td.update(FakeTdlib::connection("connectionStateWaitingForNetwork"));
+  };
+  open();
+  try {
+    client->start("+1");
+    FAIL() << "start returned";
+  } catch (const ClientError& failure) {
+    EXPECT_EQ(failure.kind(), FailureKind::timeout);
+    EXPECT_STREQ(failure.what(), "Telegram could not be reached within 30 seconds (waiting for the network)");
+  }
+  EXPECT_TRUE(td.requests("openChat").empty());
+
+  td.later(FakeTdlib::connection("connectionStateConnectingToProxy"), 5s);
+  td.later(FakeTdlib::connection("connectionStateReady"), 10s);
+  client->start("+1");
+  EXPECT_TRUE(client->is_connected());
+  EXPECT_EQ(td.requests("openChat").size(), 1u);
+}
+
+TEST_F(TdlibClientTest, RunFailsWithAConnectionFailureAsSoonAsTheConnectionDrops) {
+  logged_in();
+  open();
+  client->start("+1");
+  td.update(FakeTdlib::connection("connectionStateUpdating"));
+  td.update(FakeTdlib::new_message(FakeTdlib::message(channel_chat, 1, 1700000000, FakeTdlib::text("while updating"))));
+  td.update(FakeTdlib::connection("connectionStateConnecting"));
+  td.update(FakeTdlib::new_message(FakeTdlib::message(channel_chat, 2, 1700000001, FakeTdlib::text("after the drop"))));
+
+  try {
+    client->run_until_disconnected();
+    FAIL() << "run returned";
+  } catch (const ClientError& failure) {
+    EXPECT_EQ(failure.kind(), FailureKind::connection);
+    EXPECT_STREQ(failure.what(), "the connection to Telegram was lost (connecting)");
+  }
+  EXPECT_FALSE(client->is_connected());
+  ASSERT_EQ(delivered.size(), 1u);
+  EXPECT_EQ(delivered[0].text, "while updating");
+}
+
+TEST_F(TdlibClientTest, TheWatchedChannelIsOpenedByItsChatIdOrWarnedAboutWhenNotJoined) {
+  struct Case {
+    const char* name;
+    json chat;  // what the main chat list holds
+    std::int64_t opened;
+    bool found;
+  };
+  const std::vector<Case> cases = {
+      {"channel", FakeTdlib::new_chat(channel_chat, FakeTdlib::channel_type(channel_id), "Kestrave VIP"), channel_chat, true},
+      {"basic group", FakeTdlib::new_chat(-channel_id, {{"@type", "chatTypeBasicGroup"}, {"basic_group_id", channel_id}}, "Old"),
+       -channel_id, true},
+      {"not joined", FakeTdlib::new_chat(private_chat, {{"@type", "chatTypePrivate"}, {"user_id", private_chat}}, "Ann"),
+       channel_chat, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    td = FakeTdlib();
+    err.str("");
+    logged_in();
+    td.on["getOption"] = [this](const json&) {
+      td.update(FakeTdlib::authorization("authorizationStateReady"));
+      td.update(FakeTdlib::connection("connectionStateReady"));
+    };
+    td.on["loadChats"] = [this, &c](const json& request) {
+      if (td.requests("loadChats").size() > 1) return td.answer_error(request, 404, "Not Found");
+      td.update(c.chat);
+      td.answer_ok(request);
+    };
+    td.on["openChat"] = [this, &c](const json& request) {
+      if (c.found) return td.answer_ok(request);
+      td.answer_error(request, 400, "Chat not found");
+    };
+    open();
+    client->start("+1");
+    EXPECT_TRUE(client->is_connected());
+    EXPECT_EQ(td.requests("openChat").at(0)["chat_id"], c.opened);
+    EXPECT_EQ(err.str(), c.found ? ""
+                                 : "WARNING:messaging:the watched channel 1385294675 is not among the account's chats; "
+                                   "has the account joined it? (400 Chat not found)\n");
+    client.reset();
+  }
+}
+
+TEST_F(TdlibClientTest, LoginFailuresThatAskingAgainCannotMend) {
+  struct Case {
+    const char* name;
+    std::function<void(FakeTdlib&)> after_phone;  // TDLib's side once the phone number is sent
+    std::string input;
+    std::string failure;
+  };
+  const std::vector<Case> cases = {
+      {"phone number refused",
+       [](FakeTdlib& fake) {
+         fake.on["setAuthenticationPhoneNumber"] = [&fake](const json& request) {
+           fake.answer_error(request, 400, "PHONE_NUMBER_INVALID");
+         };
+       },
+       "", "Telegram refused the phone number \"+4915112345678\": 400 PHONE_NUMBER_INVALID"},
+      {"console input ends",
+       [](FakeTdlib& fake) {
+         fake.on["setAuthenticationPhoneNumber"] = [&fake](const json& request) {
+           fake.answer_ok(request);
+           fake.update(FakeTdlib::authorization("authorizationStateWaitCode", {{"code_info", json::object()}}));
+         };
+       },
+       "", "the console input ended before the login code was typed"},
+      {"too many attempts",
+       [](FakeTdlib& fake) {
+         fake.on["setAuthenticationPhoneNumber"] = [&fake](const json& request) {
+           fake.answer_ok(request);
+           fake.update(FakeTdlib::authorization("authorizationStateWaitCode", {{"code_info", json::object()}}));
+         };
+         fake.on["checkAuthenticationCode"] = [&fake](const json& request) {
+           fake.answer_error(request, 429, "Too Many Requests: retry after 300");
+         };
+       },
+       "12345\n", "Telegram refused the login code: 429 Too Many Requests: retry after 300"},
+      {"unsupported step",
+       [](FakeTdlib& fake) {
+         fake.on["setAuthenticationPhoneNumber"] = [&fake](const json& request) {
+           fake.answer_ok(request);
+           fake.update(FakeTdlib::authorization("authorizationStateWaitPremiumPurchase", {{"store_product_id", "x"}}));
+         };
+       },
+       "", "Telegram asks for a log-in step that this program does not support (authorizationStateWaitPremiumPurchase)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    td = FakeTdlib();
+    td.on["getOption"] = [this](const json&) { td.update(FakeTdlib::authorization("authorizationStateWaitPhoneNumber")); };
+    c.after_phone(td);
+    in.clear();
+    in.str(c.input);
+    open();
+    try {
+      client->start("+4915112345678");
+      ADD_FAILURE() << "start returned";
+    } catch (const ClientError& failure) {
+      EXPECT_EQ(failure.kind(), FailureKind::other);
+      EXPECT_EQ(failure.what(), c.failure);
+    }
+    client.reset();
+    EXPECT_EQ(td.request_types().back(), "close") << "closing the client closes TDLib";
+  }
+}
+
+TEST_F(TdlibClientTest, AStopRequestEndsTheWaitAndClosingClosesTdlib) {
+  td.on["getOption"] = [this](const json&) { td.update(FakeTdlib::authorization("authorizationStateWaitPhoneNumber")); };
+  td.on["setAuthenticationPhoneNumber"] = [this](const json&) { stop = true; };
+  td.on["close"] = [this](const json&) {
+    td.update(FakeTdlib::authorization("authorizationStateClosing"));
+    td.update(FakeTdlib::authorization("authorizationStateClosed"));
+  };
+  open();
+  EXPECT_THROW(client->start("+1"), ClientError);
+  EXPECT_LT(td.clock - FakeTdlib::Clock::time_point{}, 1s);
+  client.reset();
+  EXPECT_EQ(td.request_types().back(), "close");
+  EXPECT_TRUE(td.inbox.empty()) << "closing waits for the Closed state";
+}
+
+}  // namespace
