@@ -2,6 +2,7 @@
 
 #include <unicode/utf8.h>
 
+#include <algorithm>
 #include <optional>
 #include <vector>
 
@@ -59,8 +60,10 @@ void read_line(std::string_view line, Levels& levels) {
   const std::vector<std::size_t> tp_starts = occurrences(line, "TP");
   LastBefore last_sl{sl_starts};
   LastBefore last_tp{tp_starts};
-  std::size_t word_start = 0;
-  for (const std::string_view word : split_words(line)) {
+  // Word by word at single spaces, without a list of them: a long line stays one cheap pass.
+  for (std::size_t word_start = 0; word_start <= line.size();) {
+    const std::size_t word_end = std::min(line.find(' ', word_start), line.size());
+    const std::string_view word = line.substr(word_start, word_end - word_start);
     const std::size_t digit = first_digit(word);
     if (digit != std::string_view::npos) {
       const std::string value = number_scan(word);
@@ -79,7 +82,7 @@ void read_line(std::string_view line, Levels& levels) {
       if (sets_sl) levels.sl = value;
       if (sets_tp) levels.tp = value;
     }
-    word_start += word.size() + 1;
+    word_start = word_end + 1;
   }
 }
 
