@@ -11,12 +11,23 @@ file(MAKE_DIRECTORY ${WORK_DIR}/run)
 set(console_input ${WORK_DIR}/console-input.txt)
 file(WRITE ${console_input} "")
 
+# Where the system can give the reader a network namespace of its own (Linux, as root), it runs
+# there with no network at all, so that the test never sends a packet towards Telegram.
+set(isolate)
+find_program(UNSHARE unshare)
+if(UNSHARE)
+  execute_process(COMMAND ${UNSHARE} --net true RESULT_VARIABLE unshare_status OUTPUT_QUIET ERROR_QUIET)
+  if(unshare_status EQUAL 0)
+    set(isolate ${UNSHARE} --net --)
+  endif()
+endif()
+
 # Runs the reader in WORK_DIR/run with the given environment settings (NAME=VALUE); sets
 # out, err, status and seconds in the caller.
 function(run_reader)
   string(TIMESTAMP started "%s")
   execute_process(
-    COMMAND ${CMAKE_COMMAND} -E env --unset=TELEGRAM_API_ID --unset=TELEGRAM_API_HASH ${ARGN} ${READER}
+    COMMAND ${isolate} ${CMAKE_COMMAND} -E env --unset=TELEGRAM_API_ID --unset=TELEGRAM_API_HASH ${ARGN} ${READER}
     WORKING_DIRECTORY ${WORK_DIR}/run
     INPUT_FILE ${console_input}
     OUTPUT_VARIABLE output
