@@ -1,7 +1,5 @@
 // Fuzzes the handler: the input is a flags byte, then the post text, a NUL byte and the reply
 // text. Every line written must be well formed, and the signal file must hold exactly it.
-#include <unicode/utf8.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -13,17 +11,13 @@
 #include "intake/event_handler.h"
 #include "settings.h"
 #include "signals/signal_line_check.h"
+#include "signals/text.h"
 
 namespace {
 
 bool valid_utf8(std::string_view text) {
-  const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
-  const auto length = static_cast<int32_t>(text.size());
-  for (int32_t i = 0; i < length;) {
-    UChar32 c;
-    U8_NEXT(bytes, i, length, c);
-    if (c < 0) return false;
-  }
+  for (std::size_t i = 0; i < text.size();)
+    if (next_code_point(text, i) < 0) return false;
   return true;
 }
 

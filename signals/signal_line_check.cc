@@ -1,8 +1,5 @@
 #include "signals/signal_line_check.h"
 
-#include <unicode/uchar.h>
-#include <unicode/utf8.h>
-
 #include <cstdio>
 #include <vector>
 
@@ -30,14 +27,11 @@ bool plain_decimal(std::string_view id) {
 }
 
 std::string control_character(std::string_view line) {
-  const auto* bytes = reinterpret_cast<const uint8_t*>(line.data());
-  const auto length = static_cast<int32_t>(line.size());
-  for (int32_t i = 0; i < length;) {
-    const int32_t at = i;
-    UChar32 c;
-    U8_NEXT(bytes, i, length, c);
+  for (std::size_t i = 0; i < line.size();) {
+    const std::size_t at = i;
+    const int32_t c = next_code_point(line, i);
     if (c < 0) return "ill-formed UTF-8 at byte " + std::to_string(at);
-    if (u_charType(c) == U_CONTROL_CHAR) {
+    if (is_control(static_cast<char32_t>(c))) {
       char code[16];
       std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(c));
       return "control character " + std::string(code) + " at byte " + std::to_string(at);

@@ -1,8 +1,5 @@
 #include "signals/symbols.h"
 
-#include <unicode/uchar.h>
-#include <unicode/utf8.h>
-
 #include <algorithm>
 
 #include "signals/text.h"
@@ -32,14 +29,11 @@ namespace {
 std::string clean_candidate(std::string_view candidate) {
   std::string cleaned;
   cleaned.reserve(candidate.size());
-  const auto* bytes = reinterpret_cast<const uint8_t*>(candidate.data());
-  const auto length = static_cast<int32_t>(candidate.size());
-  for (int32_t i = 0; i < length;) {
-    const int32_t start = i;
-    UChar32 c;
-    U8_NEXT(bytes, i, length, c);
-    if (c == '/' || c == ',' || (c >= 0 && u_charType(c) == U_CONTROL_CHAR)) continue;
-    cleaned.append(candidate.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(i - start)));
+  for (std::size_t i = 0; i < candidate.size();) {
+    const std::size_t start = i;
+    const int32_t c = next_code_point(candidate, i);
+    if (c == '/' || c == ',' || (c >= 0 && is_control(static_cast<char32_t>(c)))) continue;
+    cleaned.append(candidate.substr(start, i - start));
   }
   return cleaned;
 }

@@ -20,17 +20,6 @@ UCaseMap* root_case_map() {
   return map.get();
 }
 
-// Decodes the code point at `i` and advances `i`; ill-formed bytes decode as negative values.
-UChar32 next_code_point(std::string_view text, std::size_t& i) {
-  UChar32 c;
-  const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
-  const auto length = static_cast<int32_t>(text.size());
-  auto index = static_cast<int32_t>(i);
-  U8_NEXT(bytes, index, length, c);
-  i = static_cast<std::size_t>(index);
-  return c;
-}
-
 }  // namespace
 
 std::string upper_case(std::string_view text) {
@@ -58,18 +47,31 @@ bool is_digit(char32_t c) {
   return type == U_NT_DECIMAL || type == U_NT_DIGIT;
 }
 
-bool has_digit(std::string_view text) {
+bool is_control(char32_t c) { return u_charType(static_cast<UChar32>(c)) == U_CONTROL_CHAR; }
+
+int32_t next_code_point(std::string_view text, std::size_t& i) {
+  UChar32 c;
+  const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+  const auto length = static_cast<int32_t>(text.size());
+  auto index = static_cast<int32_t>(i);
+  U8_NEXT(bytes, index, length, c);
+  i = static_cast<std::size_t>(index);
+  return c;
+}
+
+std::size_t first_digit(std::string_view text) {
   for (std::size_t i = 0; i < text.size();) {
+    const std::size_t start = i;
     const auto byte = static_cast<unsigned char>(text[i]);
-    if (byte < 0x80) {
-      if (byte >= '0' && byte <= '9') return true;
+    if (byte < 0x80) {  // ASCII fast path
+      if (byte >= '0' && byte <= '9') return start;
       ++i;
       continue;
     }
     const UChar32 c = next_code_point(text, i);
-    if (c >= 0 && is_digit(static_cast<char32_t>(c))) return true;
+    if (c >= 0 && is_digit(static_cast<char32_t>(c))) return start;
   }
-  return false;
+  return std::string_view::npos;
 }
 
 std::string number_scan(std::string_view text) {

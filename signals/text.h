@@ -1,6 +1,7 @@
 // Text helpers shared by every reader rule and parser. Texts are UTF-8.
 #pragma once
 
+#include <cstdint>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -13,8 +14,18 @@ std::string upper_case(std::string_view text);
 /// superscript and circled digits).
 bool is_digit(char32_t c);
 
+/// True for a control character (Unicode category Cc: C0, DEL and C1, so CR, LF and TAB too).
+bool is_control(char32_t c);
+
+/// Decodes the code point that starts at byte `i` and moves `i` past it. An ill-formed
+/// sequence gives a negative value (and `i` still moves on).
+int32_t next_code_point(std::string_view text, std::size_t& i);
+
+/// Byte offset of the first digit character in the text, or npos.
+std::size_t first_digit(std::string_view text);
+
 /// True when the text holds at least one digit character.
-bool has_digit(std::string_view text);
+inline bool has_digit(std::string_view text) { return first_digit(text) != std::string_view::npos; }
 
 /// The digits and points of the text, in order; everything else dropped. May be empty.
 std::string number_scan(std::string_view text);

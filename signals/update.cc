@@ -1,7 +1,5 @@
 #include "signals/update.h"
 
-#include <unicode/utf8.h>
-
 #include <algorithm>
 #include <optional>
 #include <vector>
@@ -11,19 +9,6 @@
 #include "signals/text.h"
 
 namespace {
-
-// Byte offset of the first digit character (any script) in `word`, or npos.
-std::size_t first_digit(std::string_view word) {
-  const auto* bytes = reinterpret_cast<const uint8_t*>(word.data());
-  const auto length = static_cast<int32_t>(word.size());
-  for (int32_t i = 0; i < length;) {
-    const int32_t start = i;
-    UChar32 c;
-    U8_NEXT(bytes, i, length, c);
-    if (c >= 0 && is_digit(static_cast<char32_t>(c))) return static_cast<std::size_t>(start);
-  }
-  return std::string_view::npos;
-}
 
 // The starts of every occurrence of `keyword` in `line`, in order.
 std::vector<std::size_t> occurrences(std::string_view line, std::string_view keyword) {
