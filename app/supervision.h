@@ -8,6 +8,10 @@
 
 #include "messaging/client.h"
 
+/// The exit status that means a person must log in again in a terminal: the Telegram session
+/// was ended, or a login prompt found no answer. A service manager must not restart on it.
+inline constexpr int login_needed_status = 3;
+
 /// Where supervision reports, how it pauses and what it asks about the time and a stop.
 struct SupervisionIo {
   std::ostream& out;                      ///< the reader's console lines

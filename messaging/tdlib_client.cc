@@ -98,7 +98,7 @@ std::string where_the_code_went(const json& code_info) {
   return "";
 }
 
-class TdlibClient final : public MessagingClient {
+class TdlibClient final : public TelegramClient {
  public:
   TdlibClient(TdlibSettings settings, TdlibConsole console, TdJson td)
       : settings_(std::move(settings)), console_(std::move(console)), td_(std::move(td)) {}
@@ -117,6 +117,11 @@ class TdlibClient final : public MessagingClient {
   void register_message_handler(MessageHandler handler) override { handler_ = std::move(handler); }
 
   bool is_connected() override { return connected_; }
+
+  nlohmann::json call(nlohmann::json query, const std::string& what) override {
+    if (!instance_ || closed_) throw ClientError(FailureKind::other, "the Telegram client is closed");
+    return request(std::move(query), what);
+  }
 
   void run_until_disconnected() override {
     while (instance_ && !closed_ && !settings_.stop_requested()) {
@@ -500,7 +505,7 @@ class TdlibClient final : public MessagingClient {
 
 }  // namespace
 
-std::unique_ptr<MessagingClient> open_tdlib_client(TdlibSettings settings, TdlibConsole console, TdJson td) {
+std::unique_ptr<TelegramClient> open_tdlib_client(TdlibSettings settings, TdlibConsole console, TdJson td) {
   try {
     create_private_directory(settings.database_directory);
   } catch (const std::runtime_error& e) {

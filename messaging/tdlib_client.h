@@ -8,6 +8,8 @@
 #include <memory>
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "messaging/client.h"
 #include "messaging/td_json.h"
 
@@ -30,8 +32,18 @@ struct TdlibConsole {
   std::function<bool(std::string& line)> read_secret;  ///< a line typed without echo
 };
 
+/// The live client. Beside the reader's operations it lets the tools that share the reader's
+/// session (the chat list) ask TDLib directly.
+class TelegramClient : public MessagingClient {
+ public:
+  /// Sends one TDLib request (a td_api.tl function object) and returns its answer, which may be
+  /// an "error" object. Updates that come meanwhile are processed as usual. Throws ClientError
+  /// when no answer comes in time, when a stop is asked, or when the client is closed.
+  virtual nlohmann::json call(nlohmann::json query, const std::string& what) = 0;
+};
+
 /// Opens the client: creates the database directory private to the user, routes TDLib's log
 /// to `console.err` ("WARNING:tdlib:...") with nothing else logged, and returns the client.
 /// Nothing is sent to TDLib before start. Throws ClientError when the directory cannot be made.
 /// `td` is real_td_json() except in tests. Closing the client (its destruction) closes TDLib.
-std::unique_ptr<MessagingClient> open_tdlib_client(TdlibSettings settings, TdlibConsole console, TdJson td);
+std::unique_ptr<TelegramClient> open_tdlib_client(TdlibSettings settings, TdlibConsole console, TdJson td);
