@@ -1,5 +1,7 @@
 #include "app/account_file.h"
 
+#include "app/supervision.h"
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -111,7 +113,9 @@ TEST_F(AccountFileTest, FailuresSayWhatAndWhere) {
   const std::vector<Case> cases = {
       {"empty file", "", false, "+1\n",
        path + ": holds no line; put the phone number (with prefix +) on its first line, or remove the file"},
-      {"input ends before an answer", std::nullopt, false, "", "console: the input ended before the phone number was typed"},
+      {"input ends before an answer", std::nullopt, false, "",
+       "console: the input ended before the phone number was typed; log in once in a terminal (run the reader there and "
+       "answer its questions), then start the service"},
       {"file cannot be written", std::nullopt, true, "+1\n", path + ": cannot be written"},
   };
   for (const Case& c : cases) {
@@ -126,6 +130,8 @@ TEST_F(AccountFileTest, FailuresSayWhatAndWhere) {
       ADD_FAILURE() << "no failure";
     } catch (const std::runtime_error& failure) {
       EXPECT_EQ(failure.what(), c.failure);
+      // An empty console (a service manager's) means a person must log in, not a fault to retry.
+      EXPECT_EQ(failure_status(failure), c.input[0] == '\0' ? login_needed_status : 1);
     }
     if (!c.file && !c.directory_in_the_way) {
       EXPECT_FALSE(fs::exists(account_file())) << "nothing is stored";

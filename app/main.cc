@@ -23,7 +23,7 @@ int failure_report(const std::exception& failure) {
   std::cout.flush();
   if (stop_signal() != 0) return 128 + stop_signal();  // interrupted, not failed
   std::cerr << failure.what() << std::endl;
-  return 1;
+  return failure_status(failure);
 }
 
 int run() {

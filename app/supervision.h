@@ -2,6 +2,7 @@
 // reconnects after connection failures.
 #pragma once
 
+#include <exception>
 #include <functional>
 #include <iosfwd>
 #include <string>
@@ -11,6 +12,10 @@
 /// The exit status that means a person must log in again in a terminal: the Telegram session
 /// was ended, or a login prompt found no answer. A service manager must not restart on it.
 inline constexpr int login_needed_status = 3;
+
+/// The exit status after reporting `failure`: `login_needed_status` when a person must log in,
+/// otherwise 1.
+int failure_status(const std::exception& failure);
 
 /// Where supervision reports, how it pauses and what it asks about the time and a stop.
 struct SupervisionIo {
@@ -22,9 +27,10 @@ struct SupervisionIo {
 };
 
 /// Starts `client` with the phone number, prints the greeting, registers `handler` once and
-/// runs the client; after a time-out or connection failure of a run it keeps reconnecting the
-/// same client, pausing after each attempt, until the client is found connected at the loop's
-/// check. Returns the exit status: 0 for a normal end, 1 after a failure report on `io.err`,
-/// 128 plus the signal number when a stop was asked.
+/// runs the client; when the run breaks with a time-out or connection failure, ends without a
+/// stop, or the start left no connection, it keeps reconnecting the same client, pausing after
+/// each attempt. Returns the exit status: 128 plus the signal number when a stop was asked,
+/// `login_needed_status` after a failure report on `io.err` that asks for a login at a terminal,
+/// 1 after any other failure report. It never ends by itself with 0.
 int run_reader(MessagingClient& client, const std::string& phone_number, MessageHandler handler,
                const SupervisionIo& io);

@@ -18,7 +18,7 @@ using json = nlohmann::json;
 using namespace std::chrono_literals;
 
 // What one client operation does in a script.
-enum class Outcome { returns, timeout, connection, os_error, other, stop };
+enum class Outcome { returns, timeout, connection, os_error, other, session_ended, stop };
 
 struct Step {
   const char* operation;  // "start" or "run"
@@ -60,6 +60,7 @@ class ScriptedClient final : public MessagingClient {
       case Outcome::connection: throw ClientError(FailureKind::connection, "connection reset by peer");
       case Outcome::os_error: throw ClientError(FailureKind::os_error, "Network is unreachable");
       case Outcome::other: throw ClientError(FailureKind::other, "unexpected answer");
+      case Outcome::session_ended: throw ClientError(FailureKind::login_needed, "the Telegram session was ended");
       case Outcome::stop:
         stop_ = 2;
         throw ClientError(FailureKind::other, "stopped");
@@ -94,10 +95,8 @@ TEST(Supervision, FollowsTheScriptOfStartsRunsAndPauses) {
   const std::string start = "[start +4915112345678]\n";
   const std::string run = "[run]\n";
   const std::string pause = "[pause]\n";
+  const Step stop_in_start{"start", Outcome::stop, false};
   const std::vector<Case> cases = {
-      {"ordinary run that ends", {{"start", Outcome::returns, true}, {"run", Outcome::returns, false}},
-       lines({start, greeting, connected, run}), "", 0},
-      {"start without a connection", {{"start", Outcome::returns, false}}, lines({start, greeting}), "", 0},
       {"first start times out", {{"start", Outcome::timeout, false}}, start, "timed out\n", 1},
       {"first start loses the connection", {{"start", Outcome::connection, false}}, start, "connection reset by peer\n", 1},
       {"first start meets an os error", {{"start", Outcome::os_error, false}}, start, "Network is unreachable\n", 1},
@@ -106,7 +105,13 @@ TEST(Supervision, FollowsTheScriptOfStartsRunsAndPauses) {
        lines({start, greeting, connected, run}), "Network is unreachable\n", 1},
       {"first run fails otherwise", {{"start", Outcome::returns, true}, {"run", Outcome::other, false}},
        lines({start, greeting, connected, run}), "unexpected answer\n", 1},
-      {"every kind of attempt, until found connected",
+      // A run that ends without a stop, or a start that leaves no connection, is no reason to end.
+      {"first run returns without a stop",
+       {{"start", Outcome::returns, true}, {"run", Outcome::returns, false}, stop_in_start},
+       lines({start, greeting, connected, run, reconnect, start}), "", 130},
+      {"first start leaves no connection", {{"start", Outcome::returns, false}, stop_in_start},
+       lines({start, greeting, reconnect, start}), "", 130},
+      {"every kind of attempt; connected at the loop's check is no end",
        {{"start", Outcome::returns, true},
         {"run", Outcome::connection, false},
         {"start", Outcome::timeout, false},      // failed attempt: the line twice
@@ -117,23 +122,35 @@ TEST(Supervision, FollowsTheScriptOfStartsRunsAndPauses) {
         {"start", Outcome::returns, false},       // started without a connection: nothing printed
         {"start", Outcome::connection, false},
         {"start", Outcome::returns, true},
-        {"run", Outcome::timeout, true}},         // connected at the loop's check: the end
+        {"run", Outcome::timeout, true},          // still connected after a time-out: a new attempt
+        {"start", Outcome::timeout, true},        // the same, inside the attempt's start
+        stop_in_start},
        lines({start, greeting, connected, run,
               reconnect, start, reconnect, pause,
               reconnect, start, connected, run, "Network is unreachable 2026.01.02 03:04:05\n", pause,
               reconnect, start, connected, run, pause,
               reconnect, start, pause,
               reconnect, start, reconnect, pause,
-              reconnect, start, connected, run, reconnect, pause}),
-       "", 0},
+              reconnect, start, connected, run, reconnect, pause,
+              reconnect, start, reconnect, pause,
+              reconnect, start}),
+       "", 130},
       {"first run times out, then an attempt fails otherwise",
        {{"start", Outcome::returns, true}, {"run", Outcome::timeout, false}, {"start", Outcome::other, false}},
        lines({start, greeting, connected, run, reconnect, start}), "unexpected answer\n", 1},
+      // The session ended elsewhere: a status of its own, wherever it comes, and no new attempt.
+      {"session ended at the first start", {{"start", Outcome::session_ended, false}}, start,
+       "the Telegram session was ended\n", login_needed_status},
+      {"session ended during the first run", {{"start", Outcome::returns, true}, {"run", Outcome::session_ended, false}},
+       lines({start, greeting, connected, run}), "the Telegram session was ended\n", login_needed_status},
+      {"session ended during a supervised attempt",
+       {{"start", Outcome::returns, true}, {"run", Outcome::connection, false}, {"start", Outcome::session_ended, false}},
+       lines({start, greeting, connected, run, reconnect, start}), "the Telegram session was ended\n", login_needed_status},
       {"stop during a supervised run",
        {{"start", Outcome::returns, true}, {"run", Outcome::connection, false}, {"start", Outcome::returns, true},
         {"run", Outcome::stop, false}},
        lines({start, greeting, connected, run, reconnect, start, connected, run}), "", 130},
-      {"stop during the first start", {{"start", Outcome::stop, false}}, start, "", 130},
+      {"stop during the first start", {stop_in_start}, start, "", 130},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -158,11 +175,11 @@ TEST(Supervision, RegistersTheHandlerOnceAfterTheFirstStartAndKeepsTheOneClient)
                          {"run", Outcome::connection, false},
                          {"start", Outcome::timeout, false},
                          {"start", Outcome::returns, true},
-                         {"run", Outcome::returns, true}},
+                         {"run", Outcome::stop, true}},
                         out, stop);
   int handled = 0;
   const SupervisionIo io{out, err, [] {}, [] { return std::string(); }, [&stop] { return stop; }};
-  EXPECT_EQ(run_reader(client, "+1", [&handled](const IncomingMessage&) { ++handled; }, io), 0);
+  EXPECT_EQ(run_reader(client, "+1", [&handled](const IncomingMessage&) { ++handled; }, io), 130);
   ASSERT_EQ(client.handlers.size(), 1u);
   client.handlers[0](IncomingMessage{});
   EXPECT_EQ(handled, 1);
@@ -208,6 +225,7 @@ TEST(Supervision, ReconnectsTheTdlibClientWhenTheConnectionDropsAndComesBack) {
   settings.api_hash = "0123456789abcdef0123456789abcdef";
   settings.watched_channel_id = 1385294675;
   settings.now = td.now();
+  settings.wall_clock = [] { return std::int64_t{1700000010}; };
   auto client = open_tdlib_client(settings, {in, out, err, [](std::string&) { return false; }}, td.json_interface());
 
   std::vector<std::string> handled;
@@ -237,6 +255,148 @@ TEST(Supervision, ReconnectsTheTdlibClientWhenTheConnectionDropsAndComesBack) {
   EXPECT_EQ(err.str(), "");
   client.reset();
   std::filesystem::remove_all(directory);
+}
+
+// The real client over the TDLib stand-in, driven by run_reader; the handler notes each message
+// in the console transcript, so that the order of lines and handlings shows in one text.
+class SupervisedTdlib : public ::testing::Test {
+ protected:
+  static constexpr std::int64_t channel_chat = -1001385294675;
+
+  void SetUp() override {
+    directory_ = std::filesystem::temp_directory_path() /
+                 ("supervision_test_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    std::filesystem::remove_all(directory_);
+    std::filesystem::create_directories(directory_);
+    td.on["loadChats"] = [this](const json& request) { td.answer_error(request, 404, "Not Found"); };
+    td.on["close"] = [this](const json&) { td.update(FakeTdlib::authorization("authorizationStateClosed")); };
+  }
+  void TearDown() override { std::filesystem::remove_all(directory_); }
+
+  static json ready_session() {
+    return json::array({FakeTdlib::authorization("authorizationStateReady"),
+                        FakeTdlib::new_chat(channel_chat, FakeTdlib::channel_type(1385294675), "Kestrave VIP")});
+  }
+  static json post(std::int64_t id, const std::string& text, json reply_to = nullptr) {
+    return FakeTdlib::new_message(FakeTdlib::message(channel_chat, id, 1700000000 + id, FakeTdlib::text(text), reply_to));
+  }
+
+  // Runs the reader until it ends; the pause notes itself and asks the stop once `pauses` ran out.
+  int run(int pauses) {
+    TdlibSettings settings;
+    settings.database_directory = (directory_ / "Telegram").string();
+    settings.api_id = 1;
+    settings.api_hash = "0123456789abcdef0123456789abcdef";
+    settings.watched_channel_id = 1385294675;
+    settings.now = td.now();
+    settings.stop_requested = [this] { return stop != 0; };
+    settings.wall_clock = [] { return std::int64_t{1700000010}; };
+    auto client = open_tdlib_client(settings, {in, out, err, [](std::string&) { return false; }}, td.json_interface());
+    const SupervisionIo io{out, err,
+                           [this, pauses]() mutable {
+                             out << "[pause]\n";
+                             if (pauses-- == 0) stop = 2;
+                           },
+                           [] { return std::string("2026.01.02 03:04:05"); }, [this] { return stop; }};
+    const int status = run_reader(*client, "+1", [this](const IncomingMessage& message) {
+      std::optional<IncomingMessage> replied = message.fetch_replied ? message.fetch_replied() : std::nullopt;
+      out << "[handled " << message.text << (replied ? " <- " + replied->text : "") << "]\n";
+      if (stop_after == message.text) stop = 2;
+    }, io);
+    client.reset();
+    return status;
+  }
+
+  FakeTdlib td;
+  std::istringstream in;
+  std::ostringstream out;
+  std::ostringstream err;
+  int stop = 0;
+  std::string stop_after;  // the handling after which a stop is asked
+
+ private:
+  std::filesystem::path directory_;
+};
+
+// After a reconnection, a reply arrives while the channel is being opened, and openChat's answer
+// comes after it: the answer reaches openChat, and the reply is handled in the run that follows.
+TEST_F(SupervisedTdlib, AReplyArrivingWhileTheChannelIsOpenedAfterAReconnectionTakesNoAnswerAway) {
+  td.on["getOption"] = [this](const json&) {
+    for (const json& update : ready_session()) td.update(update);
+    td.update(FakeTdlib::connection("connectionStateReady"));
+  };
+  td.on["openChat"] = [this](const json& request) {
+    if (td.requests("openChat").size() == 1) {
+      td.answer_ok(request);
+      td.update(FakeTdlib::connection("connectionStateConnecting"));
+      td.later(FakeTdlib::connection("connectionStateReady"), 2s);
+      return;
+    }
+    td.update(post(11, "close half", FakeTdlib::reply_to(channel_chat, 10)));
+    td.later(FakeTdlib::answer_object(request, {{"@type", "ok"}}), 1s);
+  };
+  td.on["getRepliedMessage"] = [this](const json& request) {
+    td.answer(request, FakeTdlib::message(channel_chat, 10, 1700000010, FakeTdlib::text("EURUSD BUY @ 1.1")));
+  };
+  stop_after = "close half";
+
+  EXPECT_EQ(run(5), 130);
+
+  EXPECT_EQ(out.str(), lines({greeting, connected, reconnect, connected, "[handled close half <- EURUSD BUY @ 1.1]\n"}));
+  EXPECT_EQ(td.requests("openChat").size(), 2u);
+  EXPECT_LT(td.clock - FakeTdlib::Clock::time_point{}, 10s) << "no request waited for its time-out";
+  EXPECT_EQ(err.str(), "");
+}
+
+// Settings > Devices on the phone ends the session: LoggingOut, 401 for what waits, Closed. The
+// reader reports it and ends with the status that asks for a login, and reconnects nothing.
+TEST_F(SupervisedTdlib, ASessionEndedFromThePhoneEndsTheReaderWithTheLoginStatus) {
+  td.on["getOption"] = [this](const json&) {
+    for (const json& update : ready_session()) td.update(update);
+    td.update(FakeTdlib::connection("connectionStateReady"));
+  };
+  td.on["openChat"] = [this](const json& request) {
+    td.answer_ok(request);
+    td.update(post(1, "EURUSD SELL @ 1.1"));
+    td.update(FakeTdlib::authorization("authorizationStateLoggingOut"));
+    td.update(FakeTdlib::connection("connectionStateConnecting"));
+    td.update(FakeTdlib::authorization("authorizationStateClosed"));
+  };
+
+  EXPECT_EQ(run(5), login_needed_status);
+
+  EXPECT_EQ(out.str(), lines({greeting, connected, "[handled EURUSD SELL @ 1.1]\n"}));
+  EXPECT_EQ(err.str(),
+            "the Telegram session was ended (logged out, for example from Settings > Devices on the phone); log in again: "
+            "run the reader once in a terminal and answer its questions\n");
+  EXPECT_EQ(td.instances, 1);
+  EXPECT_EQ(td.requests("openChat").size(), 1u);
+}
+
+// A kept session's catch-up comes inside the first start, and a blip while the channel is opened
+// leaves the start without a connection: supervision takes over, and the catch-up is handled,
+// in order, once the reader is connected.
+TEST_F(SupervisedTdlib, ABlipInTheFirstStartLeadsToSupervisionAndTheCatchUpIsHandledAfterConnecting) {
+  td.on["getOption"] = [this](const json&) {
+    for (const json& update : ready_session()) td.update(update);
+    td.update(FakeTdlib::connection("connectionStateUpdating"));
+    td.update(post(1, "made while down"));
+    td.update(post(2, "also while down"));
+  };
+  td.on["openChat"] = [this](const json& request) {
+    if (td.requests("openChat").size() == 1) {
+      td.update(FakeTdlib::connection("connectionStateConnecting"));
+      td.later(FakeTdlib::connection("connectionStateReady"), 3s);
+    }
+    td.answer_ok(request);
+  };
+  stop_after = "also while down";
+
+  EXPECT_EQ(run(5), 130);
+
+  EXPECT_EQ(out.str(), lines({greeting, reconnect, connected, "[handled made while down]\n", "[handled also while down]\n"}));
+  EXPECT_EQ(td.requests("openChat").size(), 2u);
+  EXPECT_EQ(err.str(), "");
 }
 
 }  // namespace

@@ -14,6 +14,8 @@ enum class FailureKind {
   connection,  ///< the connection was refused, reset, aborted or dropped
   os_error,    ///< another error of the operating system (name look-up, unreachable network)
   other,       ///< anything else: not retried
+  /// a person must log in at a terminal: the session was ended, or a login prompt got no answer
+  login_needed,
 };
 
 /// The failure of a client operation; what() is the description shown to the operator.
@@ -30,7 +32,8 @@ class ClientError : public std::runtime_error {
 using MessageHandler = std::function<void(const IncomingMessage&)>;
 
 /// A user-account messaging client. All operations run on the caller's thread, and messages are
-/// delivered to the handler only from inside start, run_until_disconnected or a fetch.
+/// delivered to the handler only from inside run_until_disconnected, one after the other; what
+/// arrives earlier (during start, before the registration) is kept for the run, in order.
 class MessagingClient {
  public:
   virtual ~MessagingClient() = default;
@@ -45,7 +48,8 @@ class MessagingClient {
   /// True while the connection to the service stands (as of the last update processed).
   virtual bool is_connected() = 0;
 
-  /// Delivers messages until the client is disconnected: returns when the client closed,
-  /// throws ClientError when the connection breaks.
+  /// Delivers messages until the client is disconnected: returns when a stop was asked (after
+  /// finishing what was already received), throws ClientError when the connection breaks or the
+  /// session ends.
   virtual void run_until_disconnected() = 0;
 };

@@ -70,6 +70,9 @@ class FakeTdlib {
         }};
   }
 
+  /// True when nothing is queued to come, now or later.
+  bool idle() const { return inbox.empty() && later_.empty(); }
+
   /// The fake clock, for TdlibSettings::now.
   std::function<Clock::time_point()> now() {
     return [this] { return clock; };
@@ -173,6 +176,14 @@ class FakeTdlib {
     return {{"@type", "messageReplyToMessage"}, {"chat_id", chat_id},      {"message_id", message_id},
             {"quote", nullptr},                 {"origin", nullptr},       {"origin_send_date", 0},
             {"content", nullptr}};
+  }
+
+  /// messageReplyToMessage pointing at a message of another chat (0: a chat this account cannot see).
+  static json reply_elsewhere(std::int64_t other_chat_id, std::int64_t message_id) {
+    json reply = reply_to(other_chat_id, message_id);
+    reply["origin"] = {{"@type", "messageOriginChannel"}, {"date", 1600000000}, {"chat_id", other_chat_id},
+                       {"message_id", message_id}, {"author_signature", ""}};
+    return reply;
   }
 
   /// updateNewMessage carrying `message`.

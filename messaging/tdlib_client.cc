@@ -98,6 +98,15 @@ std::string where_the_code_went(const json& code_info) {
   return "";
 }
 
+// What the failure report says when TDLib closed without being asked: the session was ended
+// (from the phone's Settings → Devices, or by the service), and TDLib has deleted its database.
+constexpr const char* session_ended_text =
+    "the Telegram session was ended (logged out, for example from Settings > Devices on the phone); "
+    "log in again: run the reader once in a terminal and answer its questions";
+
+// Where a login prompt found no answer, typically under a service manager with no console.
+constexpr const char* log_in_at_a_terminal = "; log in once in a terminal (run the reader there and answer its questions), then start the service";
+
 class TdlibClient final : public TelegramClient {
  public:
   TdlibClient(TdlibSettings settings, TdlibConsole console, TdJson td)
@@ -108,7 +117,9 @@ class TdlibClient final : public TelegramClient {
   TdlibClient& operator=(const TdlibClient&) = delete;
 
   void start(const std::string& phone_number) override {
-    if (!instance_ || closed_) create_instance();
+    // A closed instance is never replaced: a new one would ask for a login nobody is there to give.
+    if (closed_) throw session_ended();
+    if (!instance_) create_instance();
     log_in(phone_number);
     wait_until_connected();
     watch_channel();
@@ -119,12 +130,19 @@ class TdlibClient final : public TelegramClient {
   bool is_connected() override { return connected_; }
 
   nlohmann::json call(nlohmann::json query, const std::string& what) override {
-    if (!instance_ || closed_) throw ClientError(FailureKind::other, "the Telegram client is closed");
+    if (!instance_) throw ClientError(FailureKind::other, "the Telegram client is not started");
     return request(std::move(query), what);
   }
 
   void run_until_disconnected() override {
-    while (instance_ && !closed_ && !settings_.stop_requested()) {
+    if (!instance_) return;
+    while (true) {
+      if (stopping()) return finish_after_stop();
+      if (closed_) throw session_ended();
+      if (handler_ && !kept_.empty()) {
+        hand_over_next();
+        continue;
+      }
       if (!connected_ && !closing())
         throw ClientError(FailureKind::connection,
                           "the connection to Telegram was lost (" + describe_connection(connection_state_) + ")");
@@ -134,10 +152,15 @@ class TdlibClient final : public TelegramClient {
 
  private:
   // ---- talking to TDLib ----
+  //
+  // Every event goes through accept(): an answer is stored under its request's @extra for the
+  // request that waits for it (however requests nest), an answer nobody waits for any more is
+  // dropped, state updates take effect at once, and new messages are kept in order until the run
+  // hands them over, one handling at a time.
 
   Clock::time_point deadline() const { return settings_.now() + settings_.service_timeout; }
 
-  // Logging out or closing: the run goes on until Closed, whatever the connection does.
+  // Logging out or closing: no answer will come any more but errors, and Closed follows.
   bool closing() const {
     const std::string state = type_of(authorization_);
     return state == "authorizationStateLoggingOut" || state == "authorizationStateClosing";
@@ -145,8 +168,16 @@ class TdlibClient final : public TelegramClient {
 
   std::string timeout_text() const { return std::to_string(settings_.service_timeout.count()) + " seconds"; }
 
-  void check_stop() const {
-    if (settings_.stop_requested()) throw ClientError(FailureKind::other, "stopped");
+  static ClientError session_ended() { return ClientError(FailureKind::login_needed, session_ended_text); }
+
+  // True once a stop was asked; the first time, the grace for finishing what was received begins.
+  bool stopping() {
+    if (!stop_deadline_ && settings_.stop_requested()) stop_deadline_ = settings_.now() + settings_.stop_grace;
+    return stop_deadline_.has_value();
+  }
+
+  void check_stop() {
+    if (stopping()) throw ClientError(FailureKind::other, "stopped");
   }
 
   void send(json query) {
@@ -167,60 +198,105 @@ class TdlibClient final : public TelegramClient {
     return event;
   }
 
-  // The next event to handle: updates kept during an earlier handling come first.
-  std::optional<json> next_event(Clock::time_point until) {
-    if (handling_ == 0 && !kept_.empty()) {
-      json event = std::move(kept_.front());
-      kept_.pop_front();
-      return event;
+  // Takes in the next event, if one comes by `until`. Returns false when none came.
+  bool pump(Clock::time_point until) {
+    std::optional<json> event = receive(until);
+    if (!event) return false;
+    accept(std::move(*event));
+    return true;
+  }
+
+  void accept(json event) {
+    if (const auto answer_to = event.find("@extra"); answer_to != event.end()) {
+      if (!answer_to->is_number_integer()) return;
+      const auto waiter = waiting_.find(answer_to->get<std::int64_t>());
+      if (waiter != waiting_.end()) waiter->second = std::move(event);
+      return;  // otherwise a late answer to a request that gave up
     }
-    return receive(until);
+    try {
+      const std::string type = type_of(event);
+      if (type == "updateAuthorizationState") {
+        authorization_ = event.value("authorization_state", json::object());
+        ++authorization_serial_;
+        if (type_of(authorization_) == "authorizationStateClosed") {
+          closed_ = true;
+          connected_ = false;
+        }
+      } else if (type == "updateConnectionState") {
+        connection_state_ = type_of(event.value("state", json::object()));
+        connected_ = connection_state_ == "connectionStateReady" || connection_state_ == "connectionStateUpdating";
+      } else if (type == "updateNewChat") {
+        const json& chat = event.at("chat");
+        chats_[integer(chat, "id")] = destination_of(chat.value("type", json::object()));
+      } else if (type == "updateNewMessage") {
+        const json& message = event.at("message");
+        // A scheduled post is no post yet; once published it comes again as an ordinary one.
+        const auto scheduling = message.find("scheduling_state");
+        if (scheduling != message.end() && !scheduling->is_null()) return;
+        kept_.push_back(message);
+      }
+    } catch (const json::exception& e) {
+      warn("an update from TDLib had an unexpected shape and was ignored: " + std::string(e.what()));
+    }
   }
 
-  // Handles the next update, if one comes by `until`. Answers nobody waits for any more are dropped.
-  void pump(Clock::time_point until) {
-    std::optional<json> event = next_event(until);
-    if (event && !event->contains("@extra")) process(*event);
-  }
-
-  // Sends `query` and waits for its answer, which may be an error object. While an update is
-  // being handled, the updates that come meanwhile are kept for afterwards, so that handlings
-  // never overlap and keep their order; otherwise they are handled at once.
+  // Sends `query` and waits for its answer, which may be an error object. Inside a handling (the
+  // fetch of a replied-to message) only time while connected counts towards the time-out, and a
+  // stop leaves the grace to finish; elsewhere a stop ends the wait at once.
   json request(json query, const std::string& what) {
+    if (closed_) throw session_ended();  // nothing is asked of a closed client
     const std::int64_t extra = next_extra_++;
     query["@extra"] = extra;
+    waiting_.emplace(extra, std::nullopt);
     send(std::move(query));
-    const Clock::time_point until = deadline();
+    try {
+      json answer = wait_for(extra, what);
+      waiting_.erase(extra);
+      // While the session ends, every request fails; that is the session's end, not the request's.
+      if (is_error(answer) && (closing() || closed_)) throw session_ended();
+      return answer;
+    } catch (...) {
+      waiting_.erase(extra);
+      throw;
+    }
+  }
+
+  json wait_for(std::int64_t extra, const std::string& what) {
+    const bool in_handling = handling_ > 0;
+    Clock::duration counted{0};
+    Clock::time_point last = settings_.now();
     while (true) {
-      check_stop();
-      std::optional<json> event = handling_ > 0 ? receive(until) : next_event(until);
-      if (!event) {
-        if (settings_.now() >= until)
-          throw ClientError(FailureKind::timeout, "no answer from Telegram within " + timeout_text() + " to " + what +
-                                                      " (" + describe_connection(connection_state_) + ")");
-        continue;
-      }
-      const auto answer_to = event->find("@extra");
-      if (answer_to != event->end()) {
-        if (*answer_to == extra) return std::move(*event);
-        continue;  // a late answer to a request that timed out
-      }
-      if (handling_ > 0) {
-        kept_.push_back(std::move(*event));
-      } else {
-        process(*event);
-      }
+      if (std::optional<json>& answer = waiting_.at(extra)) return std::move(*answer);
+      if (closed_) throw session_ended();
+      if (stopping() && (!in_handling || settings_.now() >= *stop_deadline_))
+        throw ClientError(FailureKind::other, "stopped before Telegram answered " + what);
+      const bool counts = !in_handling || connected_;
+      Clock::time_point until = counts ? last + (settings_.service_timeout - counted) : settings_.now() + std::chrono::seconds(1);
+      if (stop_deadline_) until = std::min(until, *stop_deadline_);
+      pump(until);
+      const Clock::time_point now = settings_.now();
+      if (counts) counted += now - last;
+      last = now;
+      if (counted >= settings_.service_timeout && !waiting_.at(extra))
+        throw ClientError(FailureKind::timeout, "no answer from Telegram within " + timeout_text() + " to " + what +
+                                                    " (" + describe_connection(connection_state_) + ")");
     }
   }
 
   void warn(const std::string& text) { console_.err << "WARNING:messaging:" + text + "\n" << std::flush; }
 
-  // ---- updates ----
+  // ---- handing messages over ----
 
-  void process(const json& update) {
+  void hand_over_next() {
+    json message = std::move(kept_.front());
+    kept_.pop_front();
     ++handling_;
     try {
-      dispatch(update);
+      IncomingMessage incoming = translate(message);
+      warn_if_late(incoming);
+      handler_(incoming);
+    } catch (const json::exception& e) {
+      warn("a message from TDLib had an unexpected shape and was ignored: " + std::string(e.what()));
     } catch (...) {
       --handling_;
       throw;
@@ -228,42 +304,53 @@ class TdlibClient final : public TelegramClient {
     --handling_;
   }
 
-  void dispatch(const json& update) {
-    try {
-      const std::string type = type_of(update);
-      if (type == "updateAuthorizationState") {
-        authorization_ = update.value("authorization_state", json::object());
-        ++authorization_serial_;
-        if (type_of(authorization_) == "authorizationStateClosed") {
-          closed_ = true;
-          connected_ = false;
-        }
-      } else if (type == "updateConnectionState") {
-        connection_state_ = type_of(update.value("state", json::object()));
-        connected_ = connection_state_ == "connectionStateReady" || connection_state_ == "connectionStateUpdating";
-      } else if (type == "updateNewChat") {
-        const json& chat = update.at("chat");
-        chats_[integer(chat, "id")] = destination_of(chat.value("type", json::object()));
-      } else if (type == "updateNewMessage") {
-        on_new_message(update.at("message"));
-      }
-    } catch (const json::exception& e) {
-      warn("an update from TDLib had an unexpected shape and was ignored: " + std::string(e.what()));
-    }
-  }
-
-  void on_new_message(const json& message) {
+  IncomingMessage translate(const json& message) {
     IncomingMessage incoming;
     const std::int64_t chat_id = integer(message, "chat_id");
     incoming.destination = destination(chat_id);
     incoming.text = message_text(message.value("content", json::object()));
     incoming.date = integer(message, "date");
+    // Only a reply within the same chat answers a post of this chat; one that quotes another chat
+    // (or a chat this account cannot see, chat id 0) stands as a post of its own.
     const json reply_to = message.value("reply_to", json());
-    if (type_of(reply_to) == "messageReplyToMessage" || integer(message, "reply_to_message_id") != 0) {
+    if (type_of(reply_to) == "messageReplyToMessage" && integer(reply_to, "chat_id") == chat_id) {
       const std::int64_t message_id = integer(message, "id");
       incoming.fetch_replied = [this, chat_id, message_id] { return fetch_replied(chat_id, message_id); };
     }
-    if (handler_) handler_(incoming);
+    return incoming;
+  }
+
+  bool is_watched(const Destination& where) const {
+    return settings_.watched_channel_id != 0 && where.id == settings_.watched_channel_id &&
+           (where.kind == PeerKind::peerChannel || where.kind == PeerKind::peerChat);
+  }
+
+  // A command that reaches the expert late must not pass unseen; its trade id still carries the date.
+  void warn_if_late(const IncomingMessage& message) {
+    if (!is_watched(message.destination)) return;
+    const std::int64_t age = settings_.wall_clock() - message.date;
+    if (age > settings_.late_after.count())
+      warn("message dated " + std::to_string(message.date) + " handed over " + std::to_string(age) +
+           " seconds after it was posted");
+  }
+
+  // What was received and could not be handled is named, never lost without a word.
+  void report_unhandled(const std::string& why) {
+    for (const json& message : kept_) {
+      const auto known = chats_.find(integer(message, "chat_id"));
+      if (known == chats_.end() || !is_watched(known->second)) continue;
+      console_.err << "ERROR:messaging:message dated " + std::to_string(integer(message, "date")) + " dropped: " + why + "\n";
+    }
+    console_.err.flush();
+    kept_.clear();
+  }
+
+  // After a stop: take in what TDLib has already received, and hand over what there is, within
+  // the grace; what is left is reported when the client closes.
+  void finish_after_stop() {
+    while (settings_.now() < *stop_deadline_ && !closed_ && pump(settings_.now())) {
+    }
+    while (handler_ && !kept_.empty() && settings_.now() < *stop_deadline_ && !closed_) hand_over_next();
   }
 
   // TDLib announces every chat with updateNewChat before using it; getChat covers the rest.
@@ -303,13 +390,6 @@ class TdlibClient final : public TelegramClient {
   void create_instance() {
     client_id_ = td_.create_client_id();
     instance_ = true;
-    closed_ = false;
-    connected_ = false;
-    connection_state_.clear();
-    authorization_ = json();
-    authorization_serial_ = 0;
-    chats_.clear();
-    kept_.clear();
     // The instance comes to life with its first request; any will do.
     send({{"@type", "getOption"}, {"name", "version"}, {"@extra", next_extra_++}});
   }
@@ -319,7 +399,7 @@ class TdlibClient final : public TelegramClient {
     Clock::time_point until = deadline();
     while (true) {
       check_stop();
-      if (closed_) throw ClientError(FailureKind::other, "the Telegram client closed while logging in");
+      if (closed_) throw session_ended();
       if (type_of(authorization_) == "authorizationStateReady") return;
       if (authorization_serial_ != 0 && authorization_serial_ != acted_on) {
         acted_on = authorization_serial_;
@@ -328,6 +408,7 @@ class TdlibClient final : public TelegramClient {
         continue;
       }
       pump(until);
+      if (closed_) throw session_ended();
       if (settings_.now() >= until && authorization_serial_ == acted_on)
         throw ClientError(FailureKind::timeout, "no answer from Telegram within " + timeout_text() +
                                                     " while logging in (" + describe_connection(connection_state_) + ")");
@@ -431,16 +512,17 @@ class TdlibClient final : public TelegramClient {
     return line;
   }
 
-  [[noreturn]] void input_ended(const std::string& what) const {
+  [[noreturn]] void input_ended(const std::string& what) {
     check_stop();  // an interrupted read is a stop, not an end of input
-    throw ClientError(FailureKind::other, "the console input ended before " + what + " was typed");
+    throw ClientError(FailureKind::login_needed,
+                      "the console input ended before " + what + " was typed" + log_in_at_a_terminal);
   }
 
   void wait_until_connected() {
     const Clock::time_point until = deadline();
     while (!connected_) {
       check_stop();
-      if (closed_) throw ClientError(FailureKind::connection, "the Telegram client closed");
+      if (closed_) throw session_ended();
       pump(until);
       if (!connected_ && settings_.now() >= until)
         throw ClientError(FailureKind::timeout, "Telegram could not be reached within " + timeout_text() + " (" +
@@ -465,21 +547,20 @@ class TdlibClient final : public TelegramClient {
     const json answer = request({{"@type", "openChat"}, {"chat_id", chat_id}}, "opening the watched channel");
     if (is_error(answer))
       warn("the watched channel " + std::to_string(watched) +
-           " is not among the account's chats; has the account joined it? (" + error_text(answer) + ")");
+           " is not among the account's chats; has the account joined it? signal-chats lists the channels it is in (" +
+           error_text(answer) + ")");
   }
 
-  // Closes TDLib cleanly, so that its database is left consistent.
+  // Closes TDLib cleanly, so that its database is left consistent; what was received and not
+  // handled is reported.
   void close() noexcept {
-    if (!instance_ || closed_) return;
     try {
-      send({{"@type", "close"}});
-      const Clock::time_point until = deadline();
-      while (!closed_ && settings_.now() < until) {
-        const std::optional<json> event = receive(until);
-        if (event && type_of(*event) == "updateAuthorizationState" &&
-            type_of(event->value("authorization_state", json::object())) == "authorizationStateClosed")
-          closed_ = true;
+      if (instance_ && !closed_) {
+        send({{"@type", "close"}});
+        const Clock::time_point until = deadline();
+        while (!closed_ && settings_.now() < until) pump(until);
       }
+      report_unhandled(stop_deadline_ ? "the reader was stopped before handling it" : "the reader ended before handling it");
     } catch (...) {
       // Nothing more can be done at this point; TDLib recovers its database on the next start.
     }
@@ -499,8 +580,10 @@ class TdlibClient final : public TelegramClient {
   std::uint64_t authorization_serial_ = 0;
   std::unordered_map<std::int64_t, Destination> chats_;
   std::int64_t next_extra_ = 1;
+  std::unordered_map<std::int64_t, std::optional<json>> waiting_;  // requests waiting, by @extra
+  std::deque<json> kept_;  // new messages not handed over yet, in order
   int handling_ = 0;
-  std::deque<json> kept_;
+  std::optional<Clock::time_point> stop_deadline_;
 };
 
 }  // namespace

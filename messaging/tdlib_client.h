@@ -22,6 +22,14 @@ struct TdlibSettings {
   std::chrono::seconds service_timeout{30};  ///< longest wait for any answer of the service
   std::function<std::chrono::steady_clock::time_point()> now = [] { return std::chrono::steady_clock::now(); };
   std::function<bool()> stop_requested = [] { return false; };  ///< polled while waiting
+  /// After a stop, how long the client goes on finishing what it has already received.
+  std::chrono::seconds stop_grace{5};
+  /// A message of the watched channel handed over later than this after its date is warned about.
+  std::chrono::seconds late_after{60};
+  /// Seconds since the Unix epoch by the system clock, for the age of a message.
+  std::function<std::int64_t()> wall_clock = [] {
+    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+  };
 };
 
 /// Where the login asks its questions and the client reports.

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "messaging/fake_tdlib.h"
@@ -47,7 +48,8 @@ class TdlibClientTest : public ::testing::Test {
     settings.api_hash = api_hash;
     settings.watched_channel_id = channel_id;
     settings.now = td.now();
-    settings.stop_requested = [this] { return stop; };
+    settings.stop_requested = [this] { return stop || (stop_when_idle && td.idle()); };
+    settings.wall_clock = [this] { return wall_clock; };
     client = open_tdlib_client(std::move(settings),
                                {in, out, err, [this](std::string& line) { return static_cast<bool>(std::getline(secrets, line)); }},
                                td.json_interface());
@@ -67,14 +69,14 @@ class TdlibClientTest : public ::testing::Test {
     td.on["close"] = [this](const json&) { td.update(FakeTdlib::authorization("authorizationStateClosed")); };
   }
 
-  void close_later() { td.update(FakeTdlib::authorization("authorizationStateClosed")); }
-
   FakeTdlib td;
   std::istringstream in;
   std::istringstream secrets;
   std::ostringstream out;
   std::ostringstream err;
   bool stop = false;
+  bool stop_when_idle = false;  // a stop is asked once the stand-in has nothing more to hand out
+  std::int64_t wall_clock = 1700000000;
   std::unique_ptr<MessagingClient> client;
   std::vector<IncomingMessage> delivered;
 
@@ -208,7 +210,7 @@ TEST_F(TdlibClientTest, EachNewMessageBecomesAnIncomingMessage) {
   td.update(FakeTdlib::new_chat(private_chat, {{"@type", "chatTypePrivate"}, {"user_id", private_chat}}, "Ann"));
   td.update(FakeTdlib::new_chat(group_chat, {{"@type", "chatTypeBasicGroup"}, {"basic_group_id", 4242}}, "Group"));
   for (const Case& c : cases) td.update(FakeTdlib::new_message(c.message));
-  close_later();
+  stop_when_idle = true;
 
   client->run_until_disconnected();
 
@@ -221,7 +223,6 @@ TEST_F(TdlibClientTest, EachNewMessageBecomesAnIncomingMessage) {
     EXPECT_EQ(delivered[i].date, cases[i].message["date"].get<std::int64_t>());
     EXPECT_EQ(static_cast<bool>(delivered[i].fetch_replied), cases[i].reply);
   }
-  EXPECT_FALSE(client->is_connected());
 }
 
 TEST_F(TdlibClientTest, UpdatesThatComeWhileTheRepliedToMessageIsFetchedAreHandledAfterwardsInOrder) {
@@ -231,7 +232,7 @@ TEST_F(TdlibClientTest, UpdatesThatComeWhileTheRepliedToMessageIsFetchedAreHandl
     td.update(FakeTdlib::connection("connectionStateUpdating"));
     td.update(FakeTdlib::new_message(FakeTdlib::message(private_chat, 13, 1700000300, FakeTdlib::text("C"))));
     td.answer(request, FakeTdlib::message(channel_chat, 10, 1699999000, FakeTdlib::text("POST")));
-    close_later();
+    stop_when_idle = true;
   };
   std::vector<std::string> log;
   open();
@@ -268,7 +269,7 @@ TEST_F(TdlibClientTest, TheFetchYieldsNothingForAGoneMessageAndFailsOnErrorsAndT
     }
     if (id == 24) {
       td.answer(request, FakeTdlib::message(channel_chat, 2, 1600000002, FakeTdlib::text("POST")));
-      close_later();
+      stop_when_idle = true;
     }
   };
   std::vector<std::string> outcomes;
@@ -295,40 +296,234 @@ TEST_F(TdlibClientTest, TheFetchYieldsNothingForAGoneMessageAndFailsOnErrorsAndT
   EXPECT_EQ(outcomes[3], "r4: POST@1600000002") << "the late answer is no answer to the later fetch";
 }
 
-TEST_F(TdlibClientTest, RunReturnsWhenTheClientClosesAndTheNextStartLogsInWithANewInstance) {
+// Ending the session from the phone: TDLib goes LoggingOut, answers what waits with 401 and
+// goes Closed (no Closing on this path). Wherever that comes, it is the session's end.
+TEST_F(TdlibClientTest, ASessionEndedElsewhereEndsEveryOperationAndNoNewInstanceIsOpened) {
+  const auto log_out = [this] {
+    td.update(FakeTdlib::authorization("authorizationStateLoggingOut"));
+    td.update(FakeTdlib::connection("connectionStateConnecting"));
+    td.update(FakeTdlib::authorization("authorizationStateClosed"));
+  };
+  struct Case {
+    const char* name;
+    std::function<void()> arrange;  // TDLib's side, on top of a kept login
+    bool fails_in_start;
+    bool reply;  // the run's message is a reply, whose fetch meets the end
+    std::vector<std::string> outcomes;
+  };
+  const std::vector<Case> cases = {
+      {"during the run", [&] {}, false, false, {"close: nothing"}},
+      {"while the channel is opened",
+       [&] {
+         td.on["openChat"] = [&](const json& request) {
+           td.update(FakeTdlib::authorization("authorizationStateLoggingOut"));
+           td.answer_error(request, 401, "Unauthorized");
+           td.update(FakeTdlib::authorization("authorizationStateClosed"));
+         };
+       },
+       true, false, {}},
+      {"during the fetch of a replied-to message",
+       [&] {
+         td.on["getRepliedMessage"] = [&](const json& request) {
+           td.update(FakeTdlib::authorization("authorizationStateLoggingOut"));
+           td.answer_error(request, 401, "Unauthorized");
+           td.update(FakeTdlib::authorization("authorizationStateClosed"));
+         };
+       },
+       false, true, {"close: the session ended"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    td = FakeTdlib();
+    err.str("");
+    logged_in();
+    c.arrange();
+    std::vector<std::string> outcomes;
+    open();
+    client->register_message_handler([&outcomes](const IncomingMessage& message) {
+      try {
+        outcomes.push_back(message.text + ": " + delivered_text(message.fetch_replied ? message.fetch_replied() : std::nullopt));
+      } catch (const ClientError& failure) {
+        outcomes.push_back(message.text + ": " + (failure.kind() == FailureKind::login_needed ? "the session ended" : failure.what()));
+      }
+    });
+    try {
+      client->start("+1");
+      EXPECT_FALSE(c.fails_in_start) << "start returned";
+      td.update(FakeTdlib::new_message(FakeTdlib::message(channel_chat, 11, 1700000100, FakeTdlib::text("close"),
+                                                          c.reply ? FakeTdlib::reply_to(channel_chat, 10) : json())));
+      if (!c.reply) log_out();
+      client->run_until_disconnected();
+      ADD_FAILURE() << "run returned";
+    } catch (const ClientError& failure) {
+      EXPECT_EQ(failure.kind(), FailureKind::login_needed);
+      EXPECT_THAT(failure.what(), ::testing::HasSubstr("the Telegram session was ended"));
+    }
+    EXPECT_EQ(outcomes, c.outcomes);
+    const std::size_t requests = td.sent.size();
+    EXPECT_THROW(client->start("+1"), ClientError) << "a start after the end asks for no new login";
+    EXPECT_EQ(td.instances, 1);
+    EXPECT_EQ(td.sent.size(), requests) << "nothing is asked of a closed client";
+    EXPECT_EQ(err.str(), "") << "no warning about a channel not joined";
+    client.reset();
+    EXPECT_EQ(td.sent.size(), requests) << "a closed TDLib is not closed again";
+  }
+}
+
+// The catch-up of a kept session comes while start is still opening the channel, before the
+// handler is registered; the run hands it over, in order, and warns about a late command.
+TEST_F(TdlibClientTest, MessagesReceivedBeforeTheRegistrationAreHandedOverWhenTheRunBegins) {
   logged_in();
   td.on["getOption"] = [this](const json&) {
-    if (td.instances == 1) {
-      td.update(FakeTdlib::authorization("authorizationStateReady"));
-      td.update(FakeTdlib::connection("connectionStateReady"));
-    } else {
-      td.update(FakeTdlib::authorization("authorizationStateWaitTdlibParameters"));
-    }
+    td.update(FakeTdlib::authorization("authorizationStateReady"));
+    td.update(FakeTdlib::new_chat(channel_chat, FakeTdlib::channel_type(channel_id), "Kestrave VIP"));
+    td.update(FakeTdlib::new_chat(private_chat, {{"@type", "chatTypePrivate"}, {"user_id", private_chat}}, "Ann"));
+    td.update(FakeTdlib::connection("connectionStateUpdating"));
+    td.update(FakeTdlib::new_message(FakeTdlib::message(channel_chat, 1, 1700000000 - 3600, FakeTdlib::text("made while down"))));
+    td.update(FakeTdlib::new_message(FakeTdlib::message(private_chat, 2, 1700000000 - 3500, FakeTdlib::text("old chatter"))));
   };
-  td.on["setTdlibParameters"] = [this](const json& request) {
+  td.on["openChat"] = [this](const json& request) {
+    td.update(FakeTdlib::new_message(FakeTdlib::message(channel_chat, 3, 1700000000 - 30, FakeTdlib::text("just now"))));
     td.answer_ok(request);
     td.update(FakeTdlib::connection("connectionStateReady"));
-    td.update(FakeTdlib::authorization("authorizationStateReady"));
   };
   open();
+  client->register_message_handler(nullptr);  // as before the reader registers
   client->start("+1");
-  td.update(FakeTdlib::authorization("authorizationStateLoggingOut"));
-  td.update(FakeTdlib::connection("connectionStateConnecting"));  // closing is no connection failure
-  td.update(FakeTdlib::authorization("authorizationStateClosing"));
-  td.update(FakeTdlib::authorization("authorizationStateClosed"));
+  EXPECT_TRUE(delivered.empty()) << "nothing is handed over before the run";
+  client->register_message_handler([this](const IncomingMessage& message) { delivered.push_back(message); });
+  stop_when_idle = true;
 
   client->run_until_disconnected();
-  EXPECT_FALSE(client->is_connected());
-  td.update(FakeTdlib::new_message(FakeTdlib::message(channel_chat, 1, 1700000000, FakeTdlib::text("old instance"))));
-  td.inbox.back()["@client_id"] = 1;
 
+  ASSERT_EQ(delivered.size(), 3u);
+  EXPECT_EQ(delivered[0].text, "made while down");
+  EXPECT_EQ(delivered[1].text, "old chatter");
+  EXPECT_EQ(delivered[2].text, "just now");
+  EXPECT_EQ(err.str(), "WARNING:messaging:message dated 1699996400 handed over 3600 seconds after it was posted\n")
+      << "only the watched channel's late message is warned about";
+}
+
+TEST_F(TdlibClientTest, OnlyARepliesWithinTheSameChatAreRepliesAndScheduledPostsWaitUntilPublished) {
+  logged_in();
+  open();
   client->start("+1");
+  td.update(FakeTdlib::new_message(
+      FakeTdlib::message(channel_chat, 20, 1700000020, FakeTdlib::text("quotes another channel"), FakeTdlib::reply_elsewhere(-1009999, 5))));
+  td.update(FakeTdlib::new_message(
+      FakeTdlib::message(channel_chat, 21, 1700000021, FakeTdlib::text("quotes a chat not seen"), FakeTdlib::reply_elsewhere(0, 6))));
+  td.update(FakeTdlib::new_message(
+      FakeTdlib::message(channel_chat, 22, 1700000022, FakeTdlib::text("answers the channel"), FakeTdlib::reply_to(channel_chat, 7))));
+  json scheduled = FakeTdlib::message(channel_chat, 23, 0, FakeTdlib::text("EURUSD BUY @ 1.1"));
+  scheduled["scheduling_state"] = {{"@type", "messageSchedulingStateSendAtDate"}, {"send_date", 1700003600}, {"repeat_period", 0}};
+  td.update(FakeTdlib::new_message(scheduled));
+  td.update(FakeTdlib::new_message(FakeTdlib::message(channel_chat, 24, 1700003600, FakeTdlib::text("EURUSD BUY @ 1.1"))));
+  stop_when_idle = true;
 
-  EXPECT_EQ(td.instances, 2);
-  EXPECT_TRUE(client->is_connected());
-  const json parameters = td.requests("setTdlibParameters").at(0);
-  EXPECT_EQ(parameters["@client_id"], 2);
-  EXPECT_TRUE(delivered.empty()) << "updates of a closed instance are no messages";
+  client->run_until_disconnected();
+
+  ASSERT_EQ(delivered.size(), 4u);
+  EXPECT_FALSE(delivered[0].fetch_replied) << delivered[0].text;
+  EXPECT_FALSE(delivered[1].fetch_replied) << delivered[1].text;
+  EXPECT_TRUE(delivered[2].fetch_replied) << delivered[2].text;
+  EXPECT_EQ(delivered[3].date, 1700003600) << "the scheduled post counts once, when published";
+  EXPECT_TRUE(td.requests("getRepliedMessage").empty()) << "nothing fetched from another chat";
+}
+
+// The fetch's time-out counts only connected time: through an outage it keeps waiting, and the
+// reply is handled when TDLib answers once the link is back.
+TEST_F(TdlibClientTest, TheFetchOutlastsAnOutageAndOnlyConnectedTimeCountsTowardsItsTimeOut) {
+  logged_in();
+  td.on["getRepliedMessage"] = [this](const json& request) {
+    const std::int64_t id = request["message_id"];
+    if (id == 31) {
+      td.update(FakeTdlib::connection("connectionStateWaitingForNetwork"));
+      td.update(FakeTdlib::new_message(FakeTdlib::message(channel_chat, 32, 1700000032, FakeTdlib::text("meanwhile"))));
+      td.later(FakeTdlib::connection("connectionStateConnecting"), 100s);
+      td.later(FakeTdlib::connection("connectionStateReady"), 20s);
+      td.later(FakeTdlib::answer_object(request, FakeTdlib::message(channel_chat, 30, 1600000030, FakeTdlib::text("POST"))), 25s);
+    }
+    // id 33 is never answered: 20 s connected, 60 s away, 10 s connected again make the time-out.
+    if (id == 33) {
+      td.later(FakeTdlib::connection("connectionStateConnecting"), 20s);
+      td.later(FakeTdlib::connection("connectionStateReady"), 60s);
+    }
+  };
+  std::vector<std::string> outcomes;
+  open();
+  client->register_message_handler([&](const IncomingMessage& message) {
+    try {
+      outcomes.push_back(message.text + ": " + delivered_text(message.fetch_replied ? message.fetch_replied() : std::nullopt));
+    } catch (const ClientError& failure) {
+      outcomes.push_back(message.text + ": " + failure.what());
+    }
+    outcomes.back() += " at " + std::to_string(std::chrono::duration_cast<std::chrono::seconds>(td.clock.time_since_epoch()).count());
+    if (message.text == "close too") stop = true;
+  });
+  client->start("+1");
+  td.update(FakeTdlib::new_message(
+      FakeTdlib::message(channel_chat, 31, 1700000031, FakeTdlib::text("close"), FakeTdlib::reply_to(channel_chat, 30))));
+  td.later(FakeTdlib::new_message(
+               FakeTdlib::message(channel_chat, 33, 1700000033, FakeTdlib::text("close too"), FakeTdlib::reply_to(channel_chat, 30))),
+           0s);
+
+  client->run_until_disconnected();
+
+  EXPECT_EQ(outcomes, (std::vector<std::string>{
+                          "close: POST@1600000030 at 100",
+                          "meanwhile: nothing at 100",
+                          "close too: no answer from Telegram within 30 seconds to the fetch of the replied-to message (ready) at 170",
+                      }));
+  EXPECT_EQ(out.str(), "") << "the handling is suspended without a word";
+}
+
+// A stop goes on for the grace: the handling under way finishes when its answer comes, and
+// what was already received is handled; what is left then is reported, never lost silently.
+TEST_F(TdlibClientTest, AStopFinishesWhatWasReceivedWithinTheGraceAndReportsTheRest) {
+  struct Case {
+    const char* name;
+    FakeTdlib::Clock::duration answer_after;
+    std::vector<std::string> outcomes;
+    std::string report;
+  };
+  const std::vector<Case> cases = {
+      {"the answer comes within the grace", 2s, {"close: POST@1600000040", "after: nothing"}, ""},
+      {"no answer within the grace", 8s,
+       {"close: stopped before Telegram answered the fetch of the replied-to message"},
+       "ERROR:messaging:message dated 1700000042 dropped: the reader was stopped before handling it\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    td = FakeTdlib();
+    err.str("");
+    stop = false;
+    logged_in();
+    td.on["getRepliedMessage"] = [&](const json& request) {
+      stop = true;
+      td.update(FakeTdlib::new_message(FakeTdlib::message(channel_chat, 42, 1700000042, FakeTdlib::text("after"))));
+      td.later(FakeTdlib::answer_object(request, FakeTdlib::message(channel_chat, 40, 1600000040, FakeTdlib::text("POST"))),
+               c.answer_after);
+    };
+    std::vector<std::string> outcomes;
+    open();
+    client->register_message_handler([&](const IncomingMessage& message) {
+      try {
+        outcomes.push_back(message.text + ": " + delivered_text(message.fetch_replied ? message.fetch_replied() : std::nullopt));
+      } catch (const ClientError& failure) {
+        outcomes.push_back(message.text + ": " + failure.what());
+      }
+    });
+    client->start("+1");
+    td.update(FakeTdlib::new_message(
+        FakeTdlib::message(channel_chat, 41, 1700000041, FakeTdlib::text("close"), FakeTdlib::reply_to(channel_chat, 40))));
+
+    client->run_until_disconnected();
+    client.reset();
+
+    EXPECT_EQ(outcomes, c.outcomes);
+    EXPECT_EQ(err.str(), c.report);
+    EXPECT_EQ(td.request_types().back(), "close");
+  }
 }
 
 TEST_F(TdlibClientTest, StartTimesOutWhenTheServiceDoesNotAnswer) {
@@ -436,7 +631,7 @@ TEST_F(TdlibClientTest, TheWatchedChannelIsOpenedByItsChatIdOrWarnedAboutWhenNot
     EXPECT_EQ(td.requests("openChat").at(0)["chat_id"], c.opened);
     EXPECT_EQ(err.str(), c.found ? ""
                                  : "WARNING:messaging:the watched channel 1385294675 is not among the account's chats; "
-                                   "has the account joined it? (400 Chat not found)\n");
+                                   "has the account joined it? signal-chats lists the channels it is in (400 Chat not found)\n");
     client.reset();
   }
 }
@@ -447,6 +642,7 @@ TEST_F(TdlibClientTest, LoginFailuresThatAskingAgainCannotMend) {
     std::function<void(FakeTdlib&)> after_phone;  // TDLib's side once the phone number is sent
     std::string input;
     std::string failure;
+    bool input_ends = false;  // a person must log in at a terminal
   };
   const std::vector<Case> cases = {
       {"phone number refused",
@@ -463,7 +659,9 @@ TEST_F(TdlibClientTest, LoginFailuresThatAskingAgainCannotMend) {
            fake.update(FakeTdlib::authorization("authorizationStateWaitCode", {{"code_info", json::object()}}));
          };
        },
-       "", "the console input ended before the login code was typed"},
+       "", "the console input ended before the login code was typed; log in once in a terminal (run the reader there "
+           "and answer its questions), then start the service",
+       true},
       {"too many attempts",
        [](FakeTdlib& fake) {
          fake.on["setAuthenticationPhoneNumber"] = [&fake](const json& request) {
@@ -496,7 +694,7 @@ TEST_F(TdlibClientTest, LoginFailuresThatAskingAgainCannotMend) {
       client->start("+4915112345678");
       ADD_FAILURE() << "start returned";
     } catch (const ClientError& failure) {
-      EXPECT_EQ(failure.kind(), FailureKind::other);
+      EXPECT_EQ(failure.kind(), c.input_ends ? FailureKind::login_needed : FailureKind::other);
       EXPECT_EQ(failure.what(), c.failure);
     }
     client.reset();
