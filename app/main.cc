@@ -38,7 +38,7 @@ int run() {
     settings.database_directory = std::string(session_name);
     settings.api_id = credentials.api_id;
     settings.api_hash = std::move(credentials.api_hash);
-    settings.watched_channel_id = idChannel1;
+    for (const ChannelSlot& slot : channel_slots) settings.watched_channel_ids.push_back(slot.id);
     settings.service_timeout = service_timeout;
     settings.stop_requested = [] { return stop_signal() != 0; };
     client = open_tdlib_client(

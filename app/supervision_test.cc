@@ -223,7 +223,7 @@ TEST(Supervision, ReconnectsTheTdlibClientWhenTheConnectionDropsAndComesBack) {
   settings.database_directory = (directory / "Telegram").string();
   settings.api_id = 1;
   settings.api_hash = "0123456789abcdef0123456789abcdef";
-  settings.watched_channel_id = 1385294675;
+  settings.watched_channel_ids = {1385294675};
   settings.now = td.now();
   settings.wall_clock = [] { return std::int64_t{1700000010}; };
   auto client = open_tdlib_client(settings, {in, out, err, [](std::string&) { return false; }}, td.json_interface());
@@ -287,7 +287,7 @@ class SupervisedTdlib : public ::testing::Test {
     settings.database_directory = (directory_ / "Telegram").string();
     settings.api_id = 1;
     settings.api_hash = "0123456789abcdef0123456789abcdef";
-    settings.watched_channel_id = 1385294675;
+    settings.watched_channel_ids = {1385294675};
     settings.now = td.now();
     settings.stop_requested = [this] { return stop != 0; };
     settings.wall_clock = [] { return std::int64_t{1700000010}; };

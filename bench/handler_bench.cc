@@ -32,7 +32,7 @@ IncomingMessage reply_to_signal(const char* text) {
 
 void run(benchmark::State& state, const IncomingMessage& m) {
   std::ostream discard(nullptr);
-  const HandlerOutput output{discard, discard, "unused", time_stamp, [](const std::string&, std::string_view) {}};
+  const HandlerOutput output{discard, discard, built_in_channels(), time_stamp, [](const std::string&, std::string_view) {}};
   for (auto _ : state) benchmark::DoNotOptimize(handle_message(m, output));
 }
 

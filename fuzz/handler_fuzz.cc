@@ -79,7 +79,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     write_signal_file(path, line);
   };
   const HandlingOutcome outcome = handle_message(
-      message, HandlerOutput{out, err, signal_file(), [] { return std::string("2026.01.01 00:00:00"); }, write});
+      message, HandlerOutput{out, err, {{idChannel1, std::string(nameChannel1), signal_file()}},
+                             [] { return std::string("2026.01.01 00:00:00"); }, write});
 
   if (outcome.written.empty()) {
     if (file_touched && outcome.failure.empty()) fail("the signal file was written but no line reported");

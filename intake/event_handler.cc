@@ -12,14 +12,18 @@
 
 namespace {
 
-bool is_watched_channel(const Destination& destination) {
-  return (destination.kind == PeerKind::peerChannel || destination.kind == PeerKind::peerChat) &&
-         destination.id == idChannel1;
+// The slot whose channel (or basic group) the message was sent to, counted from 1; 0 for none.
+std::size_t slot_of(const Destination& destination, const std::vector<WatchedChannel>& channels) {
+  if (destination.kind != PeerKind::peerChannel && destination.kind != PeerKind::peerChat) return 0;
+  for (std::size_t i = 0; i < channels.size(); ++i)
+    if (channels[i].id == destination.id) return i + 1;
+  return 0;
 }
 
-void print_rule_line(const HandlerOutput& output, const ReaderRule& rule, const std::string& timenow) {
+void print_rule_line(const HandlerOutput& output, const ReaderRule& rule, const std::string& channel,
+                     const std::string& timenow) {
   std::string line(rule.console_text);
-  line.append(nameChannel1).append(" (Received: ").append(timenow).append(")\n");
+  line.append(channel).append(" (Received: ").append(timenow).append(")\n");
   output.out << line;
 }
 
@@ -28,15 +32,18 @@ void handle(const IncomingMessage& message, const HandlerOutput& output, Handlin
       message.fetch_replied ? message.fetch_replied() : std::nullopt;
   const std::string timenow = output.clock();
   std::string id = trade_id(message.date);
-  if (!is_watched_channel(message.destination)) return;
+  const std::size_t slot = slot_of(message.destination, output.channels);
+  if (slot == 0) return;
   outcome.watched = true;
+  outcome.slot = slot;
+  const WatchedChannel& channel = output.channels[slot - 1];
 
   std::string text = upper_case(message.text);
   std::string signal;
   if (!replied) {
     const ReaderRule& rule = post_rule();
     if (rule.condition(text)) {
-      print_rule_line(output, rule, timenow);
+      print_rule_line(output, rule, channel.name, timenow);
       signal = rule.parser(text, id);
     }
   } else {
@@ -46,7 +53,7 @@ void handle(const IncomingMessage& message, const HandlerOutput& output, Handlin
     text = replied_text + "\nREPLY:\n" + reply_text;
     for (const ReaderRule* rule : reply_rules()) {
       if (!rule->condition(reply_text)) continue;
-      print_rule_line(output, *rule, timenow);
+      print_rule_line(output, *rule, channel.name, timenow);
       signal = rule->parser(text, id);
     }
   }
@@ -56,7 +63,7 @@ void handle(const IncomingMessage& message, const HandlerOutput& output, Handlin
   report.append(signal).append(" (Sent: ").append(output.clock()).append(")\n \n");
   output.out << report;
   if (output.flush_each_message) output.out.flush();
-  output.write(output.signal_file, signal);
+  output.write(channel.signal_file, signal);
   outcome.written = std::move(signal);
 }
 
@@ -78,7 +85,14 @@ HandlingOutcome handle_message(const IncomingMessage& message, const HandlerOutp
   return outcome;
 }
 
+std::vector<WatchedChannel> built_in_channels() {
+  std::vector<WatchedChannel> channels;
+  for (const ChannelSlot& slot : channel_slots)
+    channels.push_back({slot.id, std::string(slot.name), std::string(slot.signal_file)});
+  return channels;
+}
+
 void my_event_handler(const IncomingMessage& message) {
-  static const HandlerOutput console{std::cout, std::cerr, std::string(signalFile1), time_stamp};
+  static const HandlerOutput console{std::cout, std::cerr, built_in_channels(), time_stamp};
   handle_message(message, console);
 }

@@ -1,19 +1,32 @@
 // The one entry of the reader's logic: every new message the account sees comes through here.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <iosfwd>
 #include <string>
+#include <vector>
 
 #include "intake/signal_file.h"
 #include "messaging/incoming_message.h"
 
-/// Where a handling reports and writes; the reader uses the console, the signal file in the
-/// working directory and the local clock, tests swap in their own.
+/// One watched channel (a slot): the id its messages carry, its name in the console lines, and
+/// the path of the file its expert reads.
+struct WatchedChannel {
+  std::int64_t id = 0;
+  std::string name;
+  std::string signal_file;
+};
+
+/// The built-in slots, slot 1 first, with their signal files in the working directory.
+std::vector<WatchedChannel> built_in_channels();
+
+/// Where a handling reports and writes; the reader uses the console, the built-in slots and the
+/// local clock, tests swap in their own.
 struct HandlerOutput {
   std::ostream& out;                    ///< console lines for the operator
   std::ostream& err;                    ///< error reports of failed handlings
-  std::string signal_file;              ///< path of the file the expert reads
+  std::vector<WatchedChannel> channels; ///< the slots; a message of any other chat is ignored
   std::function<std::string()> clock;   ///< the time stamp "now"
   /// writes a signal line into the file at the path; throws when it cannot
   std::function<void(const std::string& path, std::string_view line)> write = write_signal_file;
@@ -26,12 +39,13 @@ struct HandlingOutcome {
   bool watched = false;  ///< the message passed the channel filter
   std::string written;   ///< the signal line written, empty when none
   std::string failure;   ///< why the handling was ended, empty when it was not
+  std::size_t slot = 0;  ///< the slot of its channel, counted from 1; 0 when not watched
 };
 
-/// Handles one message: filters the watched channel, runs the reader rules in their order,
+/// Handles one message: keeps those of a watched channel, runs the reader rules in their order,
 /// prints the console report and writes the resulting signal line into the signal file.
 /// A failed parse, fetch or file write ends this message's handling with a report on `err`.
 HandlingOutcome handle_message(const IncomingMessage& message, const HandlerOutput& output);
 
-/// handle_message on standard output and error, `signalFile1` and the local clock.
+/// handle_message on standard output and error, the built-in slots and the local clock.
 void my_event_handler(const IncomingMessage& message);

@@ -54,7 +54,8 @@ class Handler : public ::testing::Test {
   void TearDown() override { fs::remove_all(dir_); }
 
   HandlingOutcome handle(const IncomingMessage& m) {
-    return handle_message(m, HandlerOutput{out_, err_, file_, [] { return std::string("2026.01.02 03:04:05"); }});
+    return handle_message(m, HandlerOutput{out_, err_, {{idChannel1, std::string(nameChannel1), file_}},
+                                           [] { return std::string("2026.01.02 03:04:05"); }});
   }
   std::string file_content() const {
     std::ifstream in(file_, std::ios::binary);
@@ -218,4 +219,42 @@ TEST_F(Handler, LowerAndUpperCaseAreTheSame) {
   out_.str("");
   handle(reply("CLOSE HALF", "EURUSD | BUY @ 1.1"));
   EXPECT_EQ(out_.str(), lower);
+}
+
+// Two slots, posts and replies interleaved: each slot's commands go to its own file under its
+// own name, and a reply takes the trade id of its own slot's post.
+TEST_F(Handler, EachSlotWritesItsOwnFileUnderItsOwnName) {
+  const std::vector<WatchedChannel> channels = {{1111, "Kestrave VIP", (dir_ / "CHANNEL_01.txt").string()},
+                                                {2222, "Gold Room", (dir_ / "CHANNEL_02.txt").string()}};
+  const auto in = [](std::int64_t channel, IncomingMessage m) {
+    m.destination = {PeerKind::peerChannel, channel};
+    return m;
+  };
+  const std::vector<IncomingMessage> messages = {
+      in(1111, post("eurusd | buy @ 1.1")),           // slot 1 post
+      in(2222, post("xauusd | sell @ 2000", {}, 1700000200)),  // slot 2 post
+      in(3333, post("gbpusd | buy @ 1.3")),           // an unwatched channel
+      in(2222, reply("close half", "xauusd | sell @ 2000", 1700000200)),  // slot 2 reply to its post
+      in(1111, reply("move sl to entry", "eurusd | buy @ 1.1")),
+  };
+  std::vector<std::size_t> slots;
+  for (const IncomingMessage& m : messages) {
+    const HandlingOutcome outcome =
+        handle_message(m, HandlerOutput{out_, err_, channels, [] { return std::string("2026.01.02 03:04:05"); }});
+    slots.push_back(outcome.slot);
+  }
+  const auto read = [](const fs::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), {});
+  };
+  EXPECT_EQ(slots, (std::vector<std::size_t>{1, 2, 0, 2, 1}));
+  EXPECT_EQ(read(dir_ / "CHANNEL_01.txt"), "/breakeven EURUSD,1700000000");
+  EXPECT_EQ(read(dir_ / "CHANNEL_02.txt"), "/closehalf XAUUSD,1700000200");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 2) << "no file for another chat";
+  const std::string at = " (Received: 2026.01.02 03:04:05)\n";
+  EXPECT_EQ(out_.str(), "Received trade signal from: Kestrave VIP" + at + signal_report("/open EURUSD,BUY,0,0,0,-1,-1,1700000000") +
+                            "Received trade signal from: Gold Room" + at + signal_report("/open XAUUSD,SELL,0,0,0,-1,-1,1700000200") +
+                            "Received trade half close from: Gold Room" + at + signal_report("/closehalf XAUUSD,1700000200") +
+                            "Received trade breakeven from: Kestrave VIP" + at + signal_report("/breakeven EURUSD,1700000000"));
+  EXPECT_EQ(err_.str(), "");
 }

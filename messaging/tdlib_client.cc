@@ -122,7 +122,7 @@ class TdlibClient final : public TelegramClient {
     if (!instance_) create_instance();
     log_in(phone_number);
     wait_until_connected();
-    watch_channel();
+    watch_channels();
   }
 
   void register_message_handler(MessageHandler handler) override { handler_ = std::move(handler); }
@@ -321,8 +321,9 @@ class TdlibClient final : public TelegramClient {
   }
 
   bool is_watched(const Destination& where) const {
-    return settings_.watched_channel_id != 0 && where.id == settings_.watched_channel_id &&
-           (where.kind == PeerKind::peerChannel || where.kind == PeerKind::peerChat);
+    const auto& watched = settings_.watched_channel_ids;
+    return (where.kind == PeerKind::peerChannel || where.kind == PeerKind::peerChat) &&
+           std::find(watched.begin(), watched.end(), where.id) != watched.end();
   }
 
   // A command that reaches the expert late must not pass unseen; its trade id still carries the date.
@@ -531,9 +532,8 @@ class TdlibClient final : public TelegramClient {
   }
 
   // Posts of big channels reach a client in real time only while it has the channel open.
-  void watch_channel() {
-    const std::int64_t watched = settings_.watched_channel_id;
-    if (watched == 0) return;
+  void watch_channels() {
+    if (settings_.watched_channel_ids.empty()) return;
     while (true) {
       const json answer =
           request({{"@type", "loadChats"}, {"chat_list", {{"@type", "chatListMain"}}}, {"limit", 100}}, "loading the chat list");
@@ -541,14 +541,16 @@ class TdlibClient final : public TelegramClient {
       if (integer(answer, "code") != 404) warn("the chat list could not be loaded: " + error_text(answer));
       break;  // 404: all chats are loaded
     }
-    std::int64_t chat_id = supergroup_chat_id_base - watched;
-    for (const auto& [id, where] : chats_)
-      if ((where.kind == PeerKind::peerChannel || where.kind == PeerKind::peerChat) && where.id == watched) chat_id = id;
-    const json answer = request({{"@type", "openChat"}, {"chat_id", chat_id}}, "opening the watched channel");
-    if (is_error(answer))
-      warn("the watched channel " + std::to_string(watched) +
-           " is not among the account's chats; has the account joined it? signal-chats lists the channels it is in (" +
-           error_text(answer) + ")");
+    for (const std::int64_t watched : settings_.watched_channel_ids) {
+      std::int64_t chat_id = supergroup_chat_id_base - watched;
+      for (const auto& [id, where] : chats_)
+        if ((where.kind == PeerKind::peerChannel || where.kind == PeerKind::peerChat) && where.id == watched) chat_id = id;
+      const json answer = request({{"@type", "openChat"}, {"chat_id", chat_id}}, "opening the watched channel");
+      if (is_error(answer))
+        warn("the watched channel " + std::to_string(watched) +
+             " is not among the account's chats; has the account joined it? signal-chats lists the channels it is in (" +
+             error_text(answer) + ")");
+    }
   }
 
   // Closes TDLib cleanly, so that its database is left consistent; what was received and not

@@ -7,6 +7,7 @@
 #include <iosfwd>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -18,7 +19,8 @@ struct TdlibSettings {
   std::string database_directory;  ///< where TDLib keeps the login and its message cache
   std::int32_t api_id = 0;
   std::string api_hash;              ///< passed to TDLib only; never printed
-  std::int64_t watched_channel_id = 0;  ///< bare channel (or basic group) id to keep open; 0 none
+  /// bare ids of the watched channels (or basic groups), kept open after each connection
+  std::vector<std::int64_t> watched_channel_ids;
   std::chrono::seconds service_timeout{30};  ///< longest wait for any answer of the service
   std::function<std::chrono::steady_clock::time_point()> now = [] { return std::chrono::steady_clock::now(); };
   std::function<bool()> stop_requested = [] { return false; };  ///< polled while waiting

@@ -46,7 +46,7 @@ class TdlibClientTest : public ::testing::Test {
     settings.database_directory = database();
     settings.api_id = 94575;
     settings.api_hash = api_hash;
-    settings.watched_channel_id = channel_id;
+    settings.watched_channel_ids = {channel_id};
     settings.now = td.now();
     settings.stop_requested = [this] { return stop || (stop_when_idle && td.idle()); };
     settings.wall_clock = [this] { return wall_clock; };
@@ -634,6 +634,49 @@ TEST_F(TdlibClientTest, TheWatchedChannelIsOpenedByItsChatIdOrWarnedAboutWhenNot
                                    "has the account joined it? signal-chats lists the channels it is in (400 Chat not found)\n");
     client.reset();
   }
+}
+
+// Several slots: every slot's channel is opened after each connection, each one the account has
+// not joined gets its own warning, and a late message of any slot is warned about.
+TEST_F(TdlibClientTest, EverySlotsChannelIsOpenedWarnedAboutAndWatchedForLateMessages) {
+  constexpr std::int64_t gold_id = 2222;
+  constexpr std::int64_t gold_chat = -1000000002222;
+  logged_in();
+  td.on["getOption"] = [this](const json&) {
+    td.update(FakeTdlib::authorization("authorizationStateReady"));
+    td.update(FakeTdlib::new_chat(channel_chat, FakeTdlib::channel_type(channel_id), "Kestrave VIP"));
+    td.update(FakeTdlib::new_chat(gold_chat, FakeTdlib::channel_type(gold_id), "Gold Room"));
+    td.update(FakeTdlib::connection("connectionStateReady"));
+  };
+  td.on["openChat"] = [this](const json& request) {
+    if (request["chat_id"] == -1000000003333) return td.answer_error(request, 400, "Chat not found");
+    td.answer_ok(request);
+  };
+  TdlibSettings settings;
+  settings.database_directory = database();
+  settings.api_id = 1;
+  settings.api_hash = api_hash;
+  settings.watched_channel_ids = {channel_id, gold_id, 3333};
+  settings.now = td.now();
+  settings.stop_requested = [this] { return td.idle(); };
+  settings.wall_clock = [] { return std::int64_t{1700000000}; };
+  client = open_tdlib_client(std::move(settings), {in, out, err, [](std::string&) { return false; }}, td.json_interface());
+  client->register_message_handler([this](const IncomingMessage& message) { delivered.push_back(message); });
+  client->start("+1");
+  td.update(FakeTdlib::new_message(FakeTdlib::message(gold_chat, 1, 1700000000 - 600, FakeTdlib::text("late gold"))));
+  td.update(FakeTdlib::new_message(FakeTdlib::message(channel_chat, 2, 1700000000 - 601, FakeTdlib::text("late vip"))));
+
+  client->run_until_disconnected();
+
+  std::vector<json> opened;
+  for (const json& request : td.requests("openChat")) opened.push_back(request["chat_id"]);
+  EXPECT_EQ(opened, (std::vector<json>{channel_chat, gold_chat, -1000000003333}));
+  EXPECT_EQ(delivered.size(), 2u);
+  EXPECT_EQ(err.str(),
+            "WARNING:messaging:the watched channel 3333 is not among the account's chats; has the account joined it? "
+            "signal-chats lists the channels it is in (400 Chat not found)\n"
+            "WARNING:messaging:message dated 1699999400 handed over 600 seconds after it was posted\n"
+            "WARNING:messaging:message dated 1699999399 handed over 601 seconds after it was posted\n");
 }
 
 TEST_F(TdlibClientTest, LoginFailuresThatAskingAgainCannotMend) {

@@ -36,7 +36,7 @@ int main(int argc, char** argv) {
   // While the indicator shows, a handling's error reports wait until its line is cleared.
   std::ostringstream held;
   // A replay goes into a file or a pipe: no need to flush the console after every message.
-  const HandlerOutput output{std::cout, progress.file ? held : std::cerr, std::string(signalFile1), time_stamp,
+  const HandlerOutput output{std::cout, progress.file ? held : std::cerr, built_in_channels(), time_stamp,
                              write_signal_file, false};
   std::int64_t handled_id = 0;  // the replay client handles each message before reading the next
   std::string bad_input;
