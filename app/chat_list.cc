@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 #include <set>
 #include <stdexcept>
 #include <utility>
@@ -21,7 +22,9 @@ constexpr std::int32_t every_chat = std::numeric_limits<std::int32_t>::max();
 constexpr std::int32_t load_step = 100;
 
 std::string type_of(const json& object) {
-  return object.is_object() && object.contains("@type") && object["@type"].is_string() ? object["@type"].get<std::string>() : "";
+  if (!object.is_object()) return "";
+  const auto type = object.find("@type");
+  return type != object.end() && type->is_string() ? type->get<std::string>() : "";
 }
 
 bool is_error(const json& answer) { return type_of(answer) == "error"; }
@@ -122,17 +125,16 @@ std::vector<ListedChat> list_chats(TelegramClient& client, const std::string& ph
       throw std::runtime_error(session_in_use_text(std::string(session_name), std::nullopt));
     throw;
   }
-  std::vector<std::int64_t> chat_ids = chats_of(client, "chatListMain", "main chat list");
-  for (const std::int64_t id : chats_of(client, "chatListArchive", "archived chat list")) chat_ids.push_back(id);
-
   std::vector<ListedChat> chats;
-  std::set<std::int64_t> seen;
   try {
+    std::vector<std::int64_t> chat_ids = chats_of(client, "chatListMain", "main chat list");
+    for (const std::int64_t id : chats_of(client, "chatListArchive", "archived chat list")) chat_ids.push_back(id);
+    std::set<std::int64_t> seen;
     for (const std::int64_t chat_id : chat_ids)
       if (seen.insert(chat_id).second)
         if (std::optional<ListedChat> chat = listed(client, chat_id)) chats.push_back(std::move(*chat));
   } catch (const json::exception& e) {
-    throw std::runtime_error(std::string("TDLib described a chat in an unexpected shape: ") + e.what());
+    throw std::runtime_error(std::string("TDLib described the chats in an unexpected shape: ") + e.what());
   }
   std::vector<std::pair<std::string, ListedChat>> by_title;
   for (ListedChat& chat : chats) by_title.emplace_back(upper_case(chat.title), std::move(chat));
