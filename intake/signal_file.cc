@@ -3,13 +3,27 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <stdexcept>
+#include <system_error>
 
 namespace {
+
+// The signal file is often a link into the terminal's folder; a failure there is only
+// understood with the link's target named (the link itself exists, its target may not).
+std::string link_target(const std::string& path) {
+  std::error_code error;
+  if (!std::filesystem::is_symlink(path, error)) return "";
+  const std::filesystem::path target = std::filesystem::read_symlink(path, error);
+  return error ? "" : " (a link to \"" + target.string() + "\")";
+}
+
 std::string failure(const std::string& what, const std::string& path) {
   const int error = errno;
-  return "cannot " + what + " signal file \"" + path + "\"" + (error ? std::string(": ") + std::strerror(error) : "");
+  return "cannot " + what + " signal file \"" + path + "\"" + link_target(path) +
+         (error ? std::string(": ") + std::strerror(error) : "");
 }
+
 }  // namespace
 
 void write_signal_file(const std::string& path, std::string_view line) {

@@ -11,7 +11,7 @@ channel=()
 [[ -n ${CHANNEL_ID:-} ]] && channel+=("-DCHANNEL_ID=$CHANNEL_ID")
 [[ -n ${CHANNEL_NAME:-} ]] && channel+=("-DCHANNEL_NAME=$CHANNEL_NAME")
 cmake -S . -B build -G Ninja "${channel[@]}" >/dev/null
-cmake --build build --target signal-reader signal-replay
+cmake --build build --target signal-reader signal-chats signal-replay
 top=$PWD
 cd "${SIGNAL_READER_DIR:-$top}"
 exec "$top/build/signal-reader"

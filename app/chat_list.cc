@@ -1,0 +1,165 @@
+#include "app/chat_list.h"
+
+#include <algorithm>
+#include <limits>
+#include <optional>
+#include <set>
+#include <stdexcept>
+#include <utility>
+
+#include <nlohmann/json.hpp>
+
+#include "app/session_lock.h"
+#include "settings.h"
+#include "signals/text.h"
+
+namespace {
+
+using nlohmann::json;
+
+// getChats returns at most this many chats of a list: all of them once they are loaded.
+constexpr std::int32_t every_chat = std::numeric_limits<std::int32_t>::max();
+constexpr std::int32_t load_step = 100;
+
+std::string type_of(const json& object) {
+  if (!object.is_object()) return "";
+  const auto type = object.find("@type");
+  return type != object.end() && type->is_string() ? type->get<std::string>() : "";
+}
+
+bool is_error(const json& answer) { return type_of(answer) == "error"; }
+
+std::string error_text(const json& error) {
+  return std::to_string(error.value("code", 0)) + " " + error.value("message", std::string());
+}
+
+// The answer to `query`, which must be of type `expected`; an error or another shape is a failure.
+json ask(TelegramClient& client, const json& query, const std::string& what, const std::string& expected) {
+  json answer = client.call(query, what);
+  if (is_error(answer)) throw std::runtime_error("Telegram refused " + what + ": " + error_text(answer));
+  if (type_of(answer) != expected)
+    throw std::runtime_error("TDLib answered " + what + " with \"" + type_of(answer) + "\" instead of \"" + expected + "\"");
+  return answer;
+}
+
+// The chat ids of one chat list, after loading all of it (loadChats answers 404 at the end).
+std::vector<std::int64_t> chats_of(TelegramClient& client, const std::string& list, const std::string& name) {
+  const json chat_list = {{"@type", list}};
+  while (true) {
+    const json loaded = client.call({{"@type", "loadChats"}, {"chat_list", chat_list}, {"limit", load_step}}, "loading the " + name);
+    if (!is_error(loaded)) continue;
+    if (loaded.value("code", 0) == 404) break;
+    throw std::runtime_error("the " + name + " could not be loaded: " + error_text(loaded));
+  }
+  const json chats = ask(client, {{"@type", "getChats"}, {"chat_list", chat_list}, {"limit", every_chat}}, "the " + name, "chats");
+  return chats.at("chat_ids").get<std::vector<std::int64_t>>();
+}
+
+// A member's status: not left, not banned, and not only restricted from outside.
+bool is_member(const json& status) {
+  const std::string type = type_of(status);
+  if (type == "chatMemberStatusCreator" || type == "chatMemberStatusRestricted") return status.value("is_member", false);
+  return type == "chatMemberStatusAdministrator" || type == "chatMemberStatusMember";
+}
+
+std::string primary_username(const json& supergroup) {
+  const json usernames = supergroup.value("usernames", json());
+  if (!usernames.is_object()) return "";
+  const json active = usernames.value("active_usernames", json::array());
+  return active.is_array() && !active.empty() && active[0].is_string() ? active[0].get<std::string>() : "";
+}
+
+// The chat as listed, or nothing for a private or secret chat, a chat that the account is not
+// a member of, and a basic group that became a supergroup (that one is listed in its place).
+std::optional<ListedChat> listed(TelegramClient& client, std::int64_t chat_id) {
+  const std::string which = "chat " + std::to_string(chat_id);
+  const json chat = ask(client, {{"@type", "getChat"}, {"chat_id", chat_id}}, "the look-up of " + which, "chat");
+  const json type = chat.at("type");
+  ListedChat found;
+  found.title = chat.at("title").get<std::string>();
+  if (type_of(type) == "chatTypeSupergroup") {
+    found.id = type.at("supergroup_id").get<std::int64_t>();
+    const json supergroup = ask(client, {{"@type", "getSupergroup"}, {"supergroup_id", found.id}},
+                                "the look-up of the supergroup of " + which, "supergroup");
+    if (!is_member(supergroup.value("status", json()))) return std::nullopt;
+    found.kind = type.value("is_channel", false) ? ChatKind::channel : ChatKind::supergroup;
+    found.username = primary_username(supergroup);
+    return found;
+  }
+  if (type_of(type) == "chatTypeBasicGroup") {
+    found.id = type.at("basic_group_id").get<std::int64_t>();
+    const json group = ask(client, {{"@type", "getBasicGroup"}, {"basic_group_id", found.id}},
+                           "the look-up of the basic group of " + which, "basicGroup");
+    if (!is_member(group.value("status", json())) || !group.value("is_active", true)) return std::nullopt;
+    found.kind = ChatKind::basic_group;
+    return found;
+  }
+  return std::nullopt;
+}
+
+const char* kind_name(ChatKind kind) {
+  switch (kind) {
+    case ChatKind::channel:
+      return "channel";
+    case ChatKind::supergroup:
+      return "supergroup";
+    case ChatKind::basic_group:
+      return "basic group";
+  }
+  return "";
+}
+
+std::string padded(std::string text, std::size_t width) {
+  text.resize(std::max(text.size(), width), ' ');
+  return text;
+}
+
+}  // namespace
+
+std::vector<ListedChat> list_chats(TelegramClient& client, const std::string& phone_number) {
+  try {
+    client.start(phone_number);
+  } catch (const ClientError& failure) {
+    // The other program took the session after our own look at it.
+    if (std::string(failure.what()).find("Can't lock file") != std::string::npos)
+      throw std::runtime_error(session_in_use_text(std::string(session_name), std::nullopt));
+    throw;
+  }
+  std::vector<ListedChat> chats;
+  try {
+    std::vector<std::int64_t> chat_ids = chats_of(client, "chatListMain", "main chat list");
+    for (const std::int64_t id : chats_of(client, "chatListArchive", "archived chat list")) chat_ids.push_back(id);
+    std::set<std::int64_t> seen;
+    for (const std::int64_t chat_id : chat_ids)
+      if (seen.insert(chat_id).second)
+        if (std::optional<ListedChat> chat = listed(client, chat_id)) chats.push_back(std::move(*chat));
+  } catch (const json::exception& e) {
+    throw std::runtime_error(std::string("TDLib described the chats in an unexpected shape: ") + e.what());
+  }
+  std::vector<std::pair<std::string, ListedChat>> by_title;
+  for (ListedChat& chat : chats) by_title.emplace_back(upper_case(chat.title), std::move(chat));
+  std::sort(by_title.begin(), by_title.end(), [](const auto& a, const auto& b) {
+    return a.first != b.first ? a.first < b.first : a.second.id < b.second.id;
+  });
+  chats.clear();
+  for (auto& [key, chat] : by_title) chats.push_back(std::move(chat));
+  return chats;
+}
+
+std::string format_chat_list(const std::vector<ListedChat>& chats) {
+  std::size_t id_width = 0, kind_width = 0, username_width = 0;
+  for (const ListedChat& chat : chats) {
+    id_width = std::max(id_width, std::to_string(chat.id).size());
+    kind_width = std::max(kind_width, std::string(kind_name(chat.kind)).size());
+    if (!chat.username.empty()) username_width = std::max(username_width, chat.username.size() + 1);
+  }
+  // The title comes last: its width on the screen is not known (wide letters, emoji), and
+  // every column before it stays aligned whatever it holds.
+  std::string text;
+  for (const ListedChat& chat : chats) {
+    text += padded(std::to_string(chat.id), id_width) + "  " + padded(kind_name(chat.kind), kind_width) + "  ";
+    if (username_width > 0) text += padded(chat.username.empty() ? "" : "@" + chat.username, username_width) + "  ";
+    text += chat.title + "\n";
+  }
+  return text;
+}

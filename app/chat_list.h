@@ -1,0 +1,30 @@
+// signal-chats: the channels and groups that the account is in, with the ids that the channel
+// setting takes, read from TDLib over the reader's own session.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "messaging/tdlib_client.h"
+
+enum class ChatKind { channel, supergroup, basic_group };
+
+/// One channel or group of the account.
+struct ListedChat {
+  std::int64_t id = 0;  ///< as the channel setting takes it: the bare supergroup or basic group number
+  ChatKind kind = ChatKind::channel;
+  std::string title;
+  std::string username;  ///< the public username, without "@"; empty when there is none
+};
+
+/// Starts `client` with the phone number (logging in where the session holds no login, as the
+/// reader does), loads the account's main and archive chat lists and returns the channels,
+/// supergroups and basic groups among them that the account is a member of, sorted by title
+/// ignoring case. Only requests that read are sent. Throws ClientError or std::runtime_error
+/// naming what failed, and saying so when another program holds the session.
+std::vector<ListedChat> list_chats(TelegramClient& client, const std::string& phone_number);
+
+/// One line per chat in aligned columns: the id, the kind ("channel", "supergroup", "basic
+/// group"), the username with "@" (a column only when some chat has one) and the title last.
+std::string format_chat_list(const std::vector<ListedChat>& chats);

@@ -1,0 +1,32 @@
+// signal-chats: lists the channels and groups of the reader's Telegram account with the ids
+// that the channel setting takes. Run it in the reader's folder, while the reader is stopped.
+#include <exception>
+#include <iostream>
+#include <vector>
+
+#include "app/chat_list.h"
+#include "app/stop_signal.h"
+#include "app/telegram_start.h"
+
+namespace {
+
+int run() {
+  catch_stop_signals();
+  try {
+    // The list alone goes to standard output; everything else, the login included, to stderr.
+    TelegramStart telegram = open_telegram({}, std::cerr);
+    std::cerr << "signal-chats uses the reader's Telegram session: channel posts made while the reader is stopped "
+                 "reach whichever of the two starts first. Use it while setting up.\n";
+    const std::vector<ListedChat> chats = list_chats(*telegram.client, telegram.phone_number);
+    telegram.client.reset();  // closes TDLib, keeping the login
+    if (chats.empty()) std::cerr << "The account is in no channel or group.\n";
+    std::cout << format_chat_list(chats);
+    return 0;
+  } catch (const std::exception& failure) {
+    return report_start_failure(failure);
+  }
+}
+
+}  // namespace
+
+int main() { end_program(run()); }
