@@ -146,12 +146,18 @@ std::vector<ListedChat> list_chats(TelegramClient& client, const std::string& ph
   return chats;
 }
 
-std::string format_chat_list(const std::vector<ListedChat>& chats) {
-  std::size_t id_width = 0, kind_width = 0, username_width = 0;
+std::string format_chat_list(const std::vector<ListedChat>& chats, const std::vector<std::int64_t>& watched) {
+  // The reader matches a channel and a basic group alike by the bare id.
+  const auto slot_mark = [&watched](const ListedChat& chat) {
+    const auto at = std::find(watched.begin(), watched.end(), chat.id);
+    return at == watched.end() ? std::string() : "slot " + std::to_string(at - watched.begin() + 1);
+  };
+  std::size_t id_width = 0, kind_width = 0, username_width = 0, slot_width = 0;
   for (const ListedChat& chat : chats) {
     id_width = std::max(id_width, std::to_string(chat.id).size());
     kind_width = std::max(kind_width, std::string(kind_name(chat.kind)).size());
     if (!chat.username.empty()) username_width = std::max(username_width, chat.username.size() + 1);
+    slot_width = std::max(slot_width, slot_mark(chat).size());
   }
   // The title comes last: its width on the screen is not known (wide letters, emoji), and
   // every column before it stays aligned whatever it holds.
@@ -159,6 +165,7 @@ std::string format_chat_list(const std::vector<ListedChat>& chats) {
   for (const ListedChat& chat : chats) {
     text += padded(std::to_string(chat.id), id_width) + "  " + padded(kind_name(chat.kind), kind_width) + "  ";
     if (username_width > 0) text += padded(chat.username.empty() ? "" : "@" + chat.username, username_width) + "  ";
+    if (slot_width > 0) text += padded(slot_mark(chat), slot_width) + "  ";
     text += chat.title + "\n";
   }
   return text;

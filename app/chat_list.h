@@ -26,5 +26,7 @@ struct ListedChat {
 std::vector<ListedChat> list_chats(TelegramClient& client, const std::string& phone_number);
 
 /// One line per chat in aligned columns: the id, the kind ("channel", "supergroup", "basic
-/// group"), the username with "@" (a column only when some chat has one) and the title last.
-std::string format_chat_list(const std::vector<ListedChat>& chats);
+/// group"), the username with "@" (a column only when some chat has one), "slot N" for a chat
+/// that slot N of `watched` (ids, slot 1 first) watches (a column only when some chat is
+/// watched), and the title last.
+std::string format_chat_list(const std::vector<ListedChat>& chats, const std::vector<std::int64_t>& watched = {});

@@ -180,6 +180,14 @@ TEST_F(ChatListTest, ListsTheChannelsAndGroupsOfBothListsByTitleWithTheSettingsI
             "1385294675  channel      @kestrave_vip  Kestrave VIP\n"
             "1800000004  channel                     Σήματα Forex\n"
             "1600000002  channel      @zoloto        сигналы, золото и нефть\n");
+  // The chats that the reader's slots watch are marked with their slot.
+  EXPECT_EQ(format_chat_list(chats, {1600000002, 1385294675, 4242, 777}),
+            "1500000001  supergroup                          alpha traders\n"
+            "1900000005  supergroup   @beta_chat             Beta\n"
+            "4242        basic group                 slot 3  Family, friends & co\n"
+            "1385294675  channel      @kestrave_vip  slot 2  Kestrave VIP\n"
+            "1800000004  channel                             Σήματα Forex\n"
+            "1600000002  channel      @zoloto        slot 1  сигналы, золото и нефть\n");
   expect_only_reading_and_a_close();
   EXPECT_EQ(td.requests("getChat").size(), main.size() + archive.size()) << "only chats of the two lists are looked up";
   for (const json& request : td.requests("getChat")) EXPECT_NE(request["chat_id"], -1001111111111);

@@ -1,5 +1,6 @@
 // signal-chats: lists the channels and groups of the reader's Telegram account with the ids
 // that the channel setting takes. Run it in the reader's folder, while the reader is stopped.
+#include <algorithm>
 #include <exception>
 #include <iostream>
 #include <vector>
@@ -7,6 +8,7 @@
 #include "app/chat_list.h"
 #include "app/stop_signal.h"
 #include "app/telegram_start.h"
+#include "settings.h"
 
 namespace {
 
@@ -20,7 +22,18 @@ int run() {
     const std::vector<ListedChat> chats = list_chats(*telegram.client, telegram.phone_number);
     telegram.client.reset();  // closes TDLib, keeping the login
     if (chats.empty()) std::cerr << "The account is in no channel or group.\n";
-    std::cout << format_chat_list(chats);
+    std::vector<std::int64_t> watched;
+    for (const ChannelSlot& slot : channel_slots) watched.push_back(slot.id);
+    std::cout << format_chat_list(chats, watched);
+    // A watched channel that the account is not in would give the reader nothing.
+    std::size_t n = 0;
+    for (const ChannelSlot& slot : channel_slots) {
+      ++n;
+      const bool listed = std::any_of(chats.begin(), chats.end(), [&slot](const ListedChat& chat) { return chat.id == slot.id; });
+      if (!listed)
+        std::cerr << "The watched channel of slot " << n << " (" << slot.id << ", " << slot.name
+                  << ") is not among the account's channels and groups.\n";
+    }
     return 0;
   } catch (const std::exception& failure) {
     return report_start_failure(failure);
