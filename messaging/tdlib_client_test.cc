@@ -25,6 +25,16 @@ std::string delivered_text(const std::optional<IncomingMessage>& message) {
   return message ? message->text + "@" + std::to_string(message->date) : "nothing";
 }
 
+// What a handling saw of the replied-to message: "TEXT: POST@DATE", "TEXT: nothing" or
+// "TEXT: " and why the fetch failed.
+std::string fetch_outcome(const IncomingMessage& message) {
+  try {
+    return message.text + ": " + delivered_text(message.fetch_replied ? message.fetch_replied() : std::nullopt);
+  } catch (const ClientError& failure) {
+    return message.text + ": " + (failure.kind() == FailureKind::login_needed ? "the session ended" : failure.what());
+  }
+}
+
 class TdlibClientTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -340,13 +350,7 @@ TEST_F(TdlibClientTest, ASessionEndedElsewhereEndsEveryOperationAndNoNewInstance
     c.arrange();
     std::vector<std::string> outcomes;
     open();
-    client->register_message_handler([&outcomes](const IncomingMessage& message) {
-      try {
-        outcomes.push_back(message.text + ": " + delivered_text(message.fetch_replied ? message.fetch_replied() : std::nullopt));
-      } catch (const ClientError& failure) {
-        outcomes.push_back(message.text + ": " + (failure.kind() == FailureKind::login_needed ? "the session ended" : failure.what()));
-      }
-    });
+    client->register_message_handler([&outcomes](const IncomingMessage& message) { outcomes.push_back(fetch_outcome(message)); });
     try {
       client->start("+1");
       EXPECT_FALSE(c.fails_in_start) << "start returned";
@@ -452,11 +456,7 @@ TEST_F(TdlibClientTest, TheFetchOutlastsAnOutageAndOnlyConnectedTimeCountsToward
   std::vector<std::string> outcomes;
   open();
   client->register_message_handler([&](const IncomingMessage& message) {
-    try {
-      outcomes.push_back(message.text + ": " + delivered_text(message.fetch_replied ? message.fetch_replied() : std::nullopt));
-    } catch (const ClientError& failure) {
-      outcomes.push_back(message.text + ": " + failure.what());
-    }
+    outcomes.push_back(fetch_outcome(message));
     outcomes.back() += " at " + std::to_string(std::chrono::duration_cast<std::chrono::seconds>(td.clock.time_since_epoch()).count());
     if (message.text == "close too") stop = true;
   });
@@ -506,13 +506,7 @@ TEST_F(TdlibClientTest, AStopFinishesWhatWasReceivedWithinTheGraceAndReportsTheR
     };
     std::vector<std::string> outcomes;
     open();
-    client->register_message_handler([&](const IncomingMessage& message) {
-      try {
-        outcomes.push_back(message.text + ": " + delivered_text(message.fetch_replied ? message.fetch_replied() : std::nullopt));
-      } catch (const ClientError& failure) {
-        outcomes.push_back(message.text + ": " + failure.what());
-      }
-    });
+    client->register_message_handler([&](const IncomingMessage& message) { outcomes.push_back(fetch_outcome(message)); });
     client->start("+1");
     td.update(FakeTdlib::new_message(
         FakeTdlib::message(channel_chat, 41, 1700000041, FakeTdlib::text("close"), FakeTdlib::reply_to(channel_chat, 40))));
