@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
 # Installs everything the build needs on Debian 12, as root. Safe to run again: it installs only
 # what is missing and keeps the pinned TDLib unless the lock file changed.
+#   scripts/bootstrap.sh           what the reader needs to build and run
+#   scripts/bootstrap.sh --test    also what only the tests use (a headless browser)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 packages=(cmake ninja-build g++ clang libclang-rt-14-dev pkg-config libicu-dev nlohmann-json3-dev
           libgtest-dev libgmock-dev libbenchmark-dev)
+# The review page's test opens it in a real browser.
+[[ ${1:-} == --test ]] && packages+=(chromium-headless-shell)
 # Node.js from elsewhere (for example NodeSource) bundles npm and conflicts with Debian's npm.
 command -v npm >/dev/null 2>&1 || packages+=(nodejs npm)
 missing=()
