@@ -9,7 +9,7 @@
 namespace {
 
 // A text longer than this is folded to its first lines until clicked.
-constexpr std::size_t fold_from_bytes = 600;
+constexpr std::size_t fold_from_bytes = 400;
 constexpr std::size_t fold_from_lines = 6;
 
 // Rows a block holds; a block is laid out as a whole when it comes into view.
@@ -27,7 +27,7 @@ pre{margin:6px 0}
 .error{color:#b00020;font-weight:bold}
 .notes{color:#8a4b00}
 table{border-collapse:collapse;table-layout:fixed;width:100%}
-col.d{width:12.5em}col.i{width:4.8em}col.t{width:33%}col.r{width:22%}
+col.d{width:12.5em}col.i{width:4em}col.t{width:33%}col.r{width:22%}
 th{background:#eee;text-align:left;padding:3px 6px}
 td{border-top:1px solid #ddd;padding:3px 6px;vertical-align:top;white-space:pre-wrap;overflow-wrap:anywhere}
 td:first-child{white-space:nowrap}
@@ -36,16 +36,18 @@ tr.f>td:first-child{border-left:5px solid #c62828}
 tr.n>td:first-child{border-left:5px solid #ccc}
 tr.c>td:last-child{font:13px/1.35 monospace;color:#1b5e20}
 tr.f>td:last-child{color:#b71c1c}
-td.l>div{max-height:8.1em;overflow:hidden}
-td.l{cursor:pointer}
-td.l.open>div{max-height:none}
-td.l:not(.open)::after{content:"\2026 (click to show all)";color:#666}
+.script td.l>div{max-height:8.1em;overflow:hidden}
+.script td.l{cursor:pointer}
+.script td.l.open>div{max-height:none}
+.script td.l:not(.open)::after{content:"\2026  (click to show all)";color:#666}
 button[aria-pressed=true]{font-weight:bold}
 .only-c tbody>tr:not(.c),.only-f tbody>tr:not(.f){display:none}
 )css";
 
 constexpr std::string_view script = R"js({
   "use strict";
+  // Long texts are folded only where a click can unfold them.
+  document.documentElement.className = "script";
   const show = document.getElementById("show");
   show.hidden = false;
   show.addEventListener("click", (event) => {
