@@ -97,12 +97,16 @@ int main(int argc, char** argv) {
   };
   bool chat_told = false;
   bool dates_told = false;
-  std::optional<RecordedMessage> current;  // the replay client handles each message before reading the next
+  // The replay client handles each message before it reads the next.
+  struct {
+    std::int64_t id = 0;
+    std::optional<std::int64_t> reply_to;
+  } current;
   std::string bad_input;
   try {
     RecordedMessages recorded = read_recording(input, name, &facts);
     const auto client = open_replay_client([&]() {
-      current = recorded();
+      std::optional<RecordedMessage> next = recorded();
       if (!chat_told && facts.chat_known) {
         chat_told = true;
         if (const std::string note = chat_note(facts, name); !note.empty()) tell(note);
@@ -111,18 +115,19 @@ int main(int argc, char** argv) {
         dates_told = true;
         tell(local_dates_note(name));
       }
-      if (current) {
-        count_read(tally, current->message.date);
+      if (next) {
+        current = {next->id, next->reply_to};
+        count_read(tally, next->message.date);
         update_progress(progress, tally.read);
       }
-      return current;
+      return next;
     });
     client->register_message_handler([&](const IncomingMessage& message) {
       const HandlingOutcome outcome = handle_message(message, output);
-      count_handling(tally, current->id, outcome);
+      count_handling(tally, current.id, outcome);
       std::cout << console.view();
       if (page_path && outcome.watched)
-        write_page_row(page, {tally.watched - 1, message.date, current->id, current->reply_to, message.text, console.view(), outcome});
+        write_page_row(page, {tally.watched - 1, message.date, current.id, current.reply_to, message.text, console.view(), outcome});
       console.str("");
       if (held.tellp() > 0) {
         std::cout.flush();
