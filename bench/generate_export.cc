@@ -1,7 +1,11 @@
 // generate_export: writes a large Telegram Desktop chat export (result.json) of a signal channel,
 // for measuring how fast signal-replay reads one. The same arguments give the same file.
-//   generate_export FILE [MEGABYTES]   (default 100)
+//   generate_export FILE [MEGABYTES] [--messages N] [--one-line]
+// MEGABYTES (default 100) sets the size; --messages N stops after N messages instead; --one-line
+// writes the same export without line breaks, as tools that squeeze JSON leave it.
+#include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
@@ -80,24 +84,58 @@ const char* const symbols[] = {"EURUSD", "GBPUSD", "USDJPY", "XAUUSD", "AUDUSD",
 const char* const replies[] = {"close half now", "Move SL to entry", "TP1 hit, close", "set sl 1.0850",
                                "delete the order", "close partial and move sl to break even", "nice one guys"};
 
+/// Copies `from` to `to` without its line breaks and the indentation after each. The export's
+/// texts hold no raw line break (they are escaped), so only its layout changes.
+bool squeeze(const std::string& from, const std::string& to) {
+  std::ifstream in(from, std::ios::binary);
+  std::ofstream out(to, std::ios::binary);
+  std::vector<char> chunk(1 << 16);
+  std::string kept;
+  bool after_break = false;
+  while (in.read(chunk.data(), static_cast<std::streamsize>(chunk.size())) || in.gcount() > 0) {
+    kept.clear();
+    for (std::streamsize i = 0; i < in.gcount(); ++i) {
+      const char c = chunk[static_cast<std::size_t>(i)];
+      if (c == '\n') after_break = true;
+      else if (c != ' ' || !after_break) after_break = false, kept.push_back(c);
+    }
+    out << kept;
+  }
+  return static_cast<bool>(out);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2 || argc > 3) {
-    std::cerr << "usage: generate_export FILE [MEGABYTES]\n";
+  std::vector<std::string> args(argv + 1, argv + argc);
+  std::uint64_t megabytes = 100;
+  std::int64_t messages = -1;  // no limit
+  bool one_line = false;
+  std::string path;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "--one-line") one_line = true;
+    else if (args[i] == "--messages" && i + 1 < args.size()) messages = std::strtoll(args[++i].c_str(), nullptr, 10);
+    else if (path.empty()) path = args[i];
+    else megabytes = std::strtoull(args[i].c_str(), nullptr, 10);
+  }
+  if (path.empty()) {
+    std::cerr << "usage: generate_export FILE [MEGABYTES] [--messages N] [--one-line]\n";
     return 2;
   }
-  const std::uint64_t megabytes = argc == 3 ? std::strtoull(argv[2], nullptr, 10) : 100;
-  std::ofstream out(argv[1], std::ios::binary);
+  const std::string pretty = one_line ? path + ".pretty" : path;
+  std::ofstream out(pretty, std::ios::binary);
   if (!out) {
-    std::cerr << "generate_export: cannot write " << argv[1] << "\n";
+    std::cerr << "generate_export: cannot write " << pretty << "\n";
     return 2;
   }
   out << "{\n \"name\": \"Kestrave VIP\",\n \"type\": \"public_channel\",\n \"id\": 1385294675,\n \"messages\": [\n";
   std::int64_t id = 0;
   std::int64_t date = first_date;
   std::int64_t last_post = 0;
-  while (static_cast<std::uint64_t>(out.tellp()) < (megabytes << 20)) {
+  std::int64_t written = 0;
+  std::streamoff largest = 0;
+  while (messages >= 0 ? written < messages : static_cast<std::uint64_t>(out.tellp()) < (megabytes << 20)) {
+    const std::streamoff entry_start = out.tellp();
     ++id;
     date += 60 + static_cast<std::int64_t>(random_below(3600));
     const bool first = id == 1;
@@ -105,6 +143,7 @@ int main(int argc, char** argv) {
     const std::string direction = random_below(2) ? "BUY" : "SELL";
     switch (random_below(10)) {
       case 0:  // a pinned post
+        --written;  // no message
         write_head(out, id, "service", date, first);
         out << "   \"actor\": \"Kestrave VIP\",\n   \"actor_id\": \"channel1385294675\",\n   \"action\": \"pin_message\",\n"
             << "   \"message_id\": " << (last_post ? last_post : id) << ",\n   \"text\": \"\",\n   \"text_entities\": []\n  }";
@@ -145,12 +184,24 @@ int main(int argc, char** argv) {
                       {{"plain", "Good morning traders! Markets open in an hour, watch " + symbol + " around " + price(10000, 5000) + "."}});
         break;
     }
+    ++written;
+    largest = std::max(largest, static_cast<std::streamoff>(out.tellp()) - entry_start);
   }
   out << "\n ]\n}\n";
+  const std::streamoff size = out.tellp();
+  out.close();
   if (!out) {
-    std::cerr << "generate_export: writing " << argv[1] << " failed\n";
+    std::cerr << "generate_export: writing " << pretty << " failed\n";
     return 1;
   }
-  std::cerr << "generate_export: " << id << " entries, " << out.tellp() << " bytes\n";
+  if (one_line) {
+    if (!squeeze(pretty, path)) {
+      std::cerr << "generate_export: writing " << path << " failed\n";
+      return 1;
+    }
+    std::remove(pretty.c_str());
+  }
+  std::cerr << "generate_export: " << id << " entries, " << written << " messages, " << size
+            << " bytes pretty-printed, the largest entry " << largest << " bytes\n";
   return 0;
 }

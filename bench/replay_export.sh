@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Measures signal-replay on a generated Telegram Desktop export: wall time and peak memory.
 #   bench/replay_export.sh [BUILD_DIR] [MEGABYTES]     (defaults: build, 100)
-# Works in /dev/shm so that the disk does not count; needs GNU time (apt-get install time).
+# Works in /dev/shm so that the disk does not count; GNU time comes from scripts/bootstrap.sh --bench.
 set -euo pipefail
+bash "$(dirname "$0")/../scripts/bootstrap.sh" --bench
 build=$(cd "${1:-build}" && pwd)
 megabytes=${2:-100}
 work=$(mktemp -d /dev/shm/replay_export.XXXXXX)

@@ -1,23 +1,27 @@
-// Fuzzes the Telegram Desktop export reader on arbitrary bytes: it either yields messages of the
-// watched channel or stops with a ReplayError that says where; nothing else may escape.
+// Fuzzes the recording reader on arbitrary bytes, as signal-replay meets them: it tells the
+// formats apart and either yields messages (an export's all of the watched channel) or stops
+// with a ReplayError that names the input; nothing else may escape.
 #include <cstdint>
 #include <sstream>
 #include <string>
 
-#include "messaging/telegram_export.h"
+#include "messaging/recording.h"
 #include "settings.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::istringstream in(std::string(reinterpret_cast<const char*>(data), size));
-  const RecordedMessages messages = read_telegram_export(in, "result.json");
+  RecordingFacts facts;
   try {
+    const RecordedMessages messages = read_recording(in, "result.json", &facts);
     while (const auto recorded = messages()) {
-      if (recorded->message.destination.kind != PeerKind::peerChannel ||
-          recorded->message.destination.id != idChannel1 || recorded->message.date < 0)
+      const bool from_export = facts.chat_known;
+      if (recorded->message.date < 0 ||
+          (from_export && (recorded->message.destination.kind != PeerKind::peerChannel ||
+                           recorded->message.destination.id != idChannel1)))
         __builtin_trap();
     }
   } catch (const ReplayError& error) {
-    if (std::string_view(error.what()).substr(0, 12) != "result.json:") __builtin_trap();
+    if (!std::string_view(error.what()).starts_with("result.json")) __builtin_trap();
   }
   return 0;
 }

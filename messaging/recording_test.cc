@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <vector>
@@ -50,6 +51,13 @@ TEST(Recording, ToldApartByContent) {
       // neither
       {"[1, 2]\n", {"!rec:1:1: neither a Telegram Desktop export (a JSON object with a \"messages\" array) nor JSON lines (a JSON object a line)"}},
       {"\n  hello\n", {"!rec:2:3: neither a Telegram Desktop export (a JSON object with a \"messages\" array) nor JSON lines (a JSON object a line)"}},
+      // Telegram Desktop's default format, and a copy saved as UTF-16
+      {"<!DOCTYPE html>\n<html>\n <head>\n", {"!rec is an HTML export, which signal-replay cannot read: export the chat history again with the format set to JSON (Telegram Desktop: Export chat history, Format: JSON) and replay the result.json it writes"}},
+      {"\n<html><head>", {"!rec is an HTML export, which signal-replay cannot read: export the chat history again with the format set to JSON (Telegram Desktop: Export chat history, Format: JSON) and replay the result.json it writes"}},
+      {"<p>not an export</p>", {"!rec:1:1: neither a Telegram Desktop export (a JSON object with a \"messages\" array) nor JSON lines (a JSON object a line)"}},
+      {std::string("\xFF\xFE{\0\n\0", 6), {"!rec is UTF-16 text, and signal-replay reads UTF-8: replay the export's own result.json, or save this file again as UTF-8"}},
+      {std::string("\xFE\xFF\0{\0\n", 6), {"!rec is UTF-16 text, and signal-replay reads UTF-8: replay the export's own result.json, or save this file again as UTF-8"}},
+      {std::string("{\0\"\0", 4), {"!rec is UTF-16 text, and signal-replay reads UTF-8: replay the export's own result.json, or save this file again as UTF-8"}},
   };
   for (const Case& c : cases) EXPECT_EQ(ids_of(c.input), c.ids) << c.input;
 }
@@ -82,4 +90,78 @@ TEST(Recording, TheExportAndItsJsonLinesGiveTheSameMessages) {
     EXPECT_EQ(a->message.destination.id, b->message.destination.id) << a->id;
     EXPECT_EQ(a->reply_to, b->reply_to) << a->id;
   }
+}
+
+TEST(Recording, LongFirstLinesAreTakenOnlyAsFarAsNeeded) {
+  // An export squeezed onto one line is read message by message, not taken whole first.
+  const std::string text(1000, 'x');
+  std::string one_line = R"({"name": "c", "type": "public_channel", "id": 7, "messages": [)";
+  for (int id = 1; id <= 1000; ++id)
+    one_line += std::string(id > 1 ? "," : "") + R"({"id": )" + std::to_string(id) + R"(, "type": "message", "date_unixtime": "5", "text": ")" + text + R"("})";
+  one_line += "]}";
+  std::istringstream as_export(one_line);
+  RecordingFacts facts;
+  RecordedMessages messages = read_recording(as_export, "rec", &facts);
+  ASSERT_TRUE(messages());
+  const std::streamoff taken = as_export.tellg();  // -1 once the whole input was taken
+  EXPECT_GT(taken, 0);
+  EXPECT_LT(taken, 200000) << "of " << one_line.size();
+  EXPECT_EQ(facts.chat_type, "public_channel");
+  int count = 1;
+  while (messages()) ++count;
+  EXPECT_EQ(count, 1000);
+
+  // A JSON-lines record longer than what is read to decide is still read whole, and so is the next.
+  const std::string record = R"({"id": 1, "date": 5, "peer": {"type": "channel", "id": 7}, "text": ")" + std::string(300000, 'y') + "\"}";
+  std::istringstream as_lines(record + "\n" + line2 + "\n");
+  RecordedMessages lines = read_recording(as_lines, "rec");
+  const std::optional<RecordedMessage> first = lines();
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->message.text.size(), 300000u);
+  const std::optional<RecordedMessage> second = lines();
+  ASSERT_TRUE(second);
+  EXPECT_EQ(second->where, "rec:2");
+  EXPECT_FALSE(lines());
+}
+
+TEST(Recording, EmptyInputIsToldApart) {
+  for (const std::string input : {"", "\n \r\n\t"}) {
+    std::istringstream in(input);
+    RecordingFacts facts;
+    RecordedMessages messages = read_recording(in, "rec", &facts);
+    EXPECT_FALSE(messages());
+    EXPECT_TRUE(facts.empty);
+  }
+  std::istringstream no_messages(R"({"messages": [{"id": 1, "type": "service"}]})");
+  RecordingFacts facts;
+  RecordedMessages messages = read_recording(no_messages, "rec", &facts);
+  EXPECT_FALSE(messages());
+  EXPECT_FALSE(facts.empty);
+  EXPECT_EQ(facts.service_entries, 1u);
+}
+
+TEST(Recording, AnExportsFolderGivesItsResultJson) {
+  namespace fs = std::filesystem;
+  const fs::path base = fs::path(testing::TempDir()) / "recording_path";
+  fs::remove_all(base);
+  for (const char* folder : {"json", "html", "other"}) fs::create_directories(base / folder);
+  std::ofstream(base / "json" / "result.json") << "{}";
+  std::ofstream(base / "html" / "messages.html") << "<!DOCTYPE html>";
+  fs::create_directories(base / "other" / "photos");
+  const std::string at = base.string();
+  EXPECT_EQ(recording_path(at + "/json"), (base / "json" / "result.json").string());
+  EXPECT_EQ(recording_path(at + "/json/"), (base / "json" / "result.json").string());
+  EXPECT_EQ(recording_path(at + "/json/result.json"), at + "/json/result.json");
+  EXPECT_EQ(recording_path(at + "/missing.json"), at + "/missing.json");  // its opening says it is missing
+  const auto error_of = [](const std::string& path) {
+    try {
+      recording_path(path);
+    } catch (const ReplayError& e) {
+      return std::string(e.what());
+    }
+    return std::string();
+  };
+  EXPECT_EQ(error_of(at + "/html"), "the folder " + at + "/html holds an HTML export (messages.html), which signal-replay cannot read: export the chat history again with the format set to JSON (Telegram Desktop: Export chat history, Format: JSON) and replay the result.json it writes");
+  EXPECT_EQ(error_of(at + "/other"), "the folder " + at + "/other holds no result.json");
+  fs::remove_all(base);
 }

@@ -1,6 +1,5 @@
 #include "messaging/replay_client.h"
 
-#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <unordered_map>
@@ -113,9 +112,18 @@ RecordedMessages read_json_lines(std::istream& input, std::string name, std::str
           line_number = std::size_t{0}, line = std::string()]() mutable -> std::optional<RecordedMessage> {
     const auto next_line = [&] {
       if (head_pos < head.size()) {
-        const std::size_t end = std::min(head.find('\n', head_pos), head.size());
-        line.assign(head, head_pos, end - head_pos);
-        head_pos = end + 1;
+        const std::size_t end = head.find('\n', head_pos);
+        if (end != std::string::npos) {
+          line.assign(head, head_pos, end - head_pos);
+          head_pos = end + 1;
+          return true;
+        }
+        // The head ends inside this line; the rest of it is still in the input.
+        line.assign(head, head_pos);
+        std::string().swap(head);
+        head_pos = 0;
+        std::string rest;
+        if (std::getline(input, rest)) line += rest;
         return true;
       }
       return static_cast<bool>(std::getline(input, line));

@@ -1,6 +1,7 @@
 // A messaging client that plays recorded messages instead of talking to Telegram.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <istream>
@@ -22,6 +23,17 @@ struct RecordedMessage {
 /// Yields the recording's messages in order, then nothing. Throws ReplayError on bad input.
 using RecordedMessages = std::function<std::optional<RecordedMessage>()>;
 
+/// What a recording tells about itself beside its messages; its reader fills this in as it goes.
+struct RecordingFacts {
+  bool empty = false;        ///< the input holds nothing but white space
+  bool chat_known = false;   ///< an export's top object was read up to its "messages"
+  std::string chat_type;     ///< the export's "type" ("public_channel", "personal_chat", ...), or ""
+  std::string chat_name;     ///< the export's "name", or ""
+  std::optional<std::int64_t> chat_id;  ///< the export's "id"
+  bool local_dates = false;  ///< a date was taken from "date" as local time, for want of "date_unixtime"
+  std::size_t service_entries = 0;  ///< entries of the export that are no message
+};
+
 /// Bad input in a recording; what() says where ("result.json:12: expected ...").
 class ReplayError : public std::runtime_error {
  public:
@@ -31,7 +43,7 @@ class ReplayError : public std::runtime_error {
 /// Reads JSON lines, one message a line, blank lines ignored:
 /// {"id": 17, "date": 1700000000, "peer": {"type": "channel", "id": 1385294675},
 ///  "text": "...", "reply_to": 12}
-/// `name` is used in error messages; `head` holds whole lines already taken from the start of
+/// `name` is used in error messages; `head` holds text already taken from the start of
 /// `input`, read before it.
 RecordedMessages read_json_lines(std::istream& input, std::string name, std::string head = {});
 

@@ -2,9 +2,11 @@
 
 #include <charconv>
 #include <cstdint>
+#include <ctime>
 #include <limits>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <utility>
 
 #include <nlohmann/json.hpp>
@@ -44,6 +46,8 @@ struct Scan {
   enum class Stage { before_messages, in_messages, finished } stage = Stage::before_messages;
   bool first_message = true;
   std::string value{};  // the message (or other value) being taken; reused
+  RecordingFacts spare{};
+  RecordingFacts* facts = nullptr;  // where the export's chat and the like are told: the caller's, or spare
 };
 
 [[noreturn]] void fail(const Scan& scan, Position at, const std::string& what) {
@@ -170,6 +174,42 @@ std::optional<std::int64_t> seconds_of(const std::string& digits) {
   return seconds;
 }
 
+bool is_leap_year(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+
+/// Seconds since the Unix epoch of a "date" such as "2020-09-15T12:34:56", the exporting
+/// computer's clock without its zone: taken as local time here, a time that a clock change
+/// repeats or skips as mktime takes it. Nothing for any other form or an impossible date.
+std::optional<std::int64_t> local_seconds_of(const std::string& text) {
+  constexpr std::string_view form = "0000-00-00T00:00:00";
+  if (text.size() != form.size()) return std::nullopt;
+  for (std::size_t i = 0; i < form.size(); ++i) {
+    const bool digit = text[i] >= '0' && text[i] <= '9';
+    if (form[i] == '0' ? !digit : text[i] != form[i]) return std::nullopt;
+  }
+  const auto field = [&](std::size_t at, std::size_t length) {
+    int value = 0;
+    for (std::size_t i = at; i < at + length; ++i) value = value * 10 + (text[i] - '0');
+    return value;
+  };
+  const int year = field(0, 4), month = field(5, 2), day = field(8, 2);
+  const int hour = field(11, 2), minute = field(14, 2), second = field(17, 2);
+  constexpr int days_in[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (year < 1970 || month < 1 || month > 12 || day < 1 ||
+      day > days_in[month - 1] + (month == 2 && is_leap_year(year) ? 1 : 0) || hour > 23 || minute > 59 || second > 59)
+    return std::nullopt;
+  std::tm local{};
+  local.tm_year = year - 1900;
+  local.tm_mon = month - 1;
+  local.tm_mday = day;
+  local.tm_hour = hour;
+  local.tm_min = minute;
+  local.tm_sec = second;
+  local.tm_isdst = -1;  // whether summer time applies is the library's to know
+  const std::time_t seconds = std::mktime(&local);
+  if (seconds < 0) return std::nullopt;  // also mktime's failure
+  return static_cast<std::int64_t>(seconds);
+}
+
 /// Appends the plain text of an export's "text": a string, or an array of strings and of
 /// formatted parts (bold, link, ...), each an object with its "text". False for any other form.
 bool append_text(const json& text, std::string& out) {
@@ -192,6 +232,24 @@ bool append_text(const json& text, std::string& out) {
   return true;
 }
 
+/// The date of a message entry: "date_unixtime", or where an older export lacks it, "date".
+std::int64_t date_of(const Scan& scan, const json& entry, Position start, const std::string& label) {
+  if (const auto unixtime = entry.find("date_unixtime"); unixtime != entry.end()) {
+    const std::optional<std::int64_t> seconds =
+        unixtime->is_string() ? seconds_of(unixtime->get_ref<const std::string&>()) : std::nullopt;
+    if (!seconds) fail(scan, start, label + "expected a string of digits for \"date_unixtime\"");
+    return *seconds;
+  }
+  const auto date = entry.find("date");
+  const std::optional<std::int64_t> seconds =
+      date != entry.end() && date->is_string() ? local_seconds_of(date->get_ref<const std::string&>()) : std::nullopt;
+  if (!seconds)
+    fail(scan, start,
+         label + "expected a string of digits for \"date_unixtime\", or a local time such as \"2020-09-15T12:34:56\" for \"date\"");
+  scan.facts->local_dates = true;
+  return *seconds;
+}
+
 /// The message of one entry of "messages" that begins at `start`; nothing for an entry that is
 /// no message (a service entry: channel created, message pinned, ...).
 std::optional<RecordedMessage> message_of(const Scan& scan, const json& entry, Position start) {
@@ -204,7 +262,10 @@ std::optional<RecordedMessage> message_of(const Scan& scan, const json& entry, P
 
   const auto type = entry.find("type");
   if (type == entry.end() || !type->is_string()) fail(scan, start, label + "expected a string for \"type\"");
-  if (type->get_ref<const std::string&>() != "message") return std::nullopt;
+  if (type->get_ref<const std::string&>() != "message") {
+    ++scan.facts->service_entries;
+    return std::nullopt;
+  }
 
   RecordedMessage recorded;
   recorded.id = *id;
@@ -212,12 +273,7 @@ std::optional<RecordedMessage> message_of(const Scan& scan, const json& entry, P
   // An export holds one chat: the one the trader exported, the watched channel.
   recorded.message.destination = {PeerKind::peerChannel, idChannel1};
 
-  const auto date = entry.find("date_unixtime");
-  if (date == entry.end() || !date->is_string())
-    fail(scan, start, label + "expected a string of digits for \"date_unixtime\"");
-  const std::optional<std::int64_t> seconds = seconds_of(date->get_ref<const std::string&>());
-  if (!seconds) fail(scan, start, label + "expected a string of digits for \"date_unixtime\"");
-  recorded.message.date = *seconds;
+  recorded.message.date = date_of(scan, entry, start, label);
 
   if (const auto text = entry.find("text"); text != entry.end() && !append_text(*text, recorded.message.text))
     fail(scan, start, label + "expected a string, or an array of strings and objects with a \"text\" string, for \"text\"");
@@ -251,6 +307,17 @@ std::optional<std::string> next_key(Scan& scan, bool first) {
   return key;
 }
 
+/// Keeps what the export's top object says of its chat; a field of another form says nothing.
+void take_chat_field(Scan& scan, const std::string& key) {
+  const Position start = scan.at;
+  take_value(scan, start, "value");
+  const json value = parse_value(scan, start);
+  RecordingFacts& facts = *scan.facts;
+  if (key == "type" && value.is_string()) facts.chat_type = value.get<std::string>();
+  if (key == "name" && value.is_string()) facts.chat_name = value.get<std::string>();
+  if (key == "id") facts.chat_id = integer_of(value);
+}
+
 /// Reads the export's top object up to the opening '[' of its "messages" array.
 void open_messages(Scan& scan) {
   if (next_char(scan, "'{'") != '{') fail(scan, scan.at, "expected '{' at the start of a Telegram Desktop export");
@@ -261,13 +328,15 @@ void open_messages(Scan& scan) {
     if (*key == "messages") {
       if (scan.buffer[scan.pos] != '[') fail(scan, scan.at, "expected an array for \"messages\"");
       consume(scan);
+      scan.facts->chat_known = true;
       return;
     }
     if (*key == "chats")
       fail(scan, scan.at,
            "this is an export of the whole account; export the channel's own history "
            "(Export chat history, format JSON)");
-    skip_value(scan);
+    if (*key == "type" || *key == "name" || *key == "id") take_chat_field(scan, *key);
+    else skip_value(scan);
   }
 }
 
@@ -313,7 +382,8 @@ std::optional<RecordedMessage> next_message(Scan& scan) {
 
 }  // namespace
 
-RecordedMessages read_telegram_export(std::istream& input, std::string name, std::string head) {
+RecordedMessages read_telegram_export(std::istream& input, std::string name, std::string head, RecordingFacts* facts) {
   auto scan = std::make_shared<Scan>(Scan{input, std::move(name), std::move(head)});
+  scan->facts = facts ? facts : &scan->spare;
   return [scan] { return next_message(*scan); };
 }

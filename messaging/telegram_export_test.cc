@@ -119,7 +119,16 @@ TEST(TelegramExport, BadMessagesSayWhereAndKeepWhatCameBefore) {
       {R"({"id": 2, "type": "message", "date_unixtime": "6a"})", at + "message 2: expected a string of digits"},
       {R"({"id": 2, "type": "message", "date_unixtime": "-6"})", at + "message 2: expected a string of digits"},
       {R"({"id": 2, "type": "message", "date_unixtime": "99999999999999999999"})", at + "message 2: expected a string of digits"},
-      {R"({"id": 2, "type": "message", "date": "2024-03-04T10:00:00"})", at + "message 2: expected a string of digits"},
+      // without "date_unixtime", "date" must be a local time of the one form older exports write
+      {R"({"id": 2, "type": "message"})", at + "message 2: expected a string of digits for \"date_unixtime\", or a local time such as \"2020-09-15T12:34:56\" for \"date\""},
+      {R"({"id": 2, "type": "message", "date": 1709546400})", at + "message 2: expected a string of digits for \"date_unixtime\", or a local time"},
+      {R"({"id": 2, "type": "message", "date": "2024-03-04 10:00:00"})", at + "message 2: expected a string of digits for \"date_unixtime\", or a local time"},
+      {R"({"id": 2, "type": "message", "date": "2024-03-04T10:00"})", at + "message 2: expected a string of digits for \"date_unixtime\", or a local time"},
+      {R"({"id": 2, "type": "message", "date": "2023-02-29T10:00:00"})", at + "message 2: expected a string of digits for \"date_unixtime\", or a local time"},
+      {R"({"id": 2, "type": "message", "date": "2024-03-04T24:00:00"})", at + "message 2: expected a string of digits for \"date_unixtime\", or a local time"},
+      {R"({"id": 2, "type": "message", "date": "1969-12-31T12:00:00"})", at + "message 2: expected a string of digits for \"date_unixtime\", or a local time"},
+      // a "date_unixtime" that is there is used or refused, whatever "date" says
+      {R"({"id": 2, "type": "message", "date": "2024-03-04T10:00:00", "date_unixtime": ""})", at + "message 2: expected a string of digits for \"date_unixtime\""},
       {R"({"id": 2, "type": "message", "date_unixtime": "6", "text": 7})", at + "message 2: expected a string, or an array"},
       {R"({"id": 2, "type": "message", "date_unixtime": "6", "text": ["a", 7]})", at + "message 2: expected a string, or an array"},
       {R"({"id": 2, "type": "message", "date_unixtime": "6", "text": [{"type": "bold"}]})", at + "message 2: expected a string, or an array"},
@@ -183,5 +192,62 @@ TEST(TelegramExport, CutAnywhereItSaysSoAfterTheMessagesBeforeTheCut) {
         << "cut at " << cut << ": " << error;
     ASSERT_LE(read.size(), all.size());
     ASSERT_TRUE(std::equal(read.begin(), read.end(), all.begin())) << "cut at " << cut;
+  }
+}
+
+TEST(TelegramExport, OlderExportsGiveLocalTimesInDate) {
+  // January and a leap day, away from clock changes: local times an hour apart are 3600 s apart.
+  RecordingFacts facts;
+  std::istringstream in(
+      R"({"name": "Kestrave VIP", "type": "public_channel", "id": 1385294675, "messages": [)"
+      R"({"id": 1, "type": "service", "date": "2020-01-15T09:00:00", "action": "create_channel"},)"
+      R"({"id": 2, "type": "message", "date": "2020-01-15T10:00:00", "text": "a"},)"
+      R"({"id": 3, "type": "message", "date": "2020-01-15T11:00:00", "text": "b"},)"
+      R"({"id": 4, "type": "message", "date": "2020-02-29T11:00:00", "text": "c"}]})");
+  RecordedMessages next = read_telegram_export(in, "result.json", {}, &facts);
+  const std::optional<RecordedMessage> a = next();
+  ASSERT_TRUE(a);
+  EXPECT_TRUE(facts.local_dates);
+  const std::optional<RecordedMessage> b = next();
+  const std::optional<RecordedMessage> c = next();
+  ASSERT_TRUE(b && c);
+  EXPECT_EQ(b->message.date - a->message.date, 3600);
+  EXPECT_EQ(c->message.date - b->message.date, 45 * 86400);
+  EXPECT_FALSE(next());
+  EXPECT_EQ(facts.service_entries, 1u);
+
+  // An export with "date_unixtime" uses it and tells of no local dates.
+  RecordingFacts current;
+  std::istringstream with_unixtime(R"({"messages": [{"id": 1, "type": "message", "date": "2020-01-15T10:00:00", "date_unixtime": "17"}]})");
+  RecordedMessages read = read_telegram_export(with_unixtime, "result.json", {}, &current);
+  EXPECT_EQ(read()->message.date, 17);
+  EXPECT_FALSE(current.local_dates);
+}
+
+TEST(TelegramExport, TellsItsChatBeforeTheFirstMessage) {
+  struct Case {
+    std::string head;  // the top object's fields before "messages"
+    std::string type, name;
+    std::optional<std::int64_t> id;
+  };
+  const Case cases[] = {
+      {R"("name": "Alice", "type": "personal_chat", "id": 5550001,)", "personal_chat", "Alice", 5550001},
+      {R"("id": 1385294675, "type": "public_channel", "name": "Kestrave \"VIP\"",)", "public_channel", "Kestrave \"VIP\"", 1385294675},
+      {"", "", "", {}},
+      // fields of another form tell nothing
+      {R"("name": 7, "type": ["x"], "id": "5",)", "", "", {}},
+  };
+  for (const Case& c : cases) {
+    RecordingFacts facts;
+    std::istringstream in("{" + c.head + R"("messages": [{"id": 1, "type": "message", "date_unixtime": "1"}], "type": "late"})");
+    RecordedMessages next = read_telegram_export(in, "result.json", {}, &facts);
+    EXPECT_FALSE(facts.chat_known);
+    ASSERT_TRUE(next()) << c.head;
+    EXPECT_TRUE(facts.chat_known) << c.head;
+    EXPECT_EQ(facts.chat_type, c.type) << c.head;
+    EXPECT_EQ(facts.chat_name, c.name) << c.head;
+    EXPECT_EQ(facts.chat_id, c.id) << c.head;
+    EXPECT_FALSE(next());
+    EXPECT_EQ(facts.chat_type, c.type) << "fields after the messages are not the chat's";
   }
 }

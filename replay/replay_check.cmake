@@ -1,29 +1,67 @@
 # Runs signal-replay on a recording in a fresh working directory and compares what it did:
 #   cmake -DREPLAY=signal-replay -DINPUT=file -DWORK=dir -P replay_check.cmake, and
-#   NAME       the file name the recording is replayed under (default: INPUT's name)
+#   NAME       the file name the recording is replayed under (default: INPUT's name); it may
+#              lie in a folder ("ChatExport/result.json")
+#   ARG        the path given to signal-replay instead of NAME (a folder, say)
 #   STDIN      ON: replay it from standard input ("-")
+#   TZ         the time zone of the replay (default UTC0, in which the fixtures' dates are)
+#   REPORT     the review page to ask for with --report, relative to the working directory
+#   EXPECTED_PAGE  a file holding the expected page from its rows to its summary's end
 #   STATUS     the expected exit status (default 0)
 #   EXPECTED_OUT, EXPECTED_ERR, EXPECTED_SIGNAL
 #              files holding the expected standard output, standard error, signal file
 #   SAME_AS    another recording whose replay must print the same console lines and leave the
 #              same signal file
-#   SETTINGS   a script that sets CHANNEL_NAME
-# Time stamps are replaced by <time> and the channel's name by <channel>, so that the expected
-# files hold neither the clock nor the configured name. On a difference the actual output is
+#   SETTINGS   a script that sets CHANNEL_NAME and CHANNEL_ID
+# The fixtures are exports of the default channel, "Kestrave VIP" with id 1385294675; where the
+# build watches another, the copy replayed names that one instead (its id in the old form too).
+# The Received and Sent time stamps are replaced by <time>, the channel's name by <channel> and
+# its id by <channel id>, so that the expected files hold neither the clock nor the settings. On a difference the actual output is
 # left in WORK as actual.out / actual.err for comparison (or to take as the new expectation).
 cmake_minimum_required(VERSION 3.22)
 include(${SETTINGS})
 if(NOT DEFINED STATUS)
   set(STATUS 0)
 endif()
+if(NOT DEFINED TZ)
+  set(TZ UTC0)
+endif()
+set(ENV{TZ} "${TZ}")
+
+# The channel's name as the review page writes it.
+string(REPLACE "&" "&amp;" escaped_name "${CHANNEL_NAME}")
+string(REPLACE "<" "&lt;" escaped_name "${escaped_name}")
+string(REPLACE ">" "&gt;" escaped_name "${escaped_name}")
+string(REPLACE "\"" "&quot;" escaped_name "${escaped_name}")
+string(REPLACE "'" "&#39;" escaped_name "${escaped_name}")
 
 function(normalize text out)
   string(REPLACE "\r\n" "\n" text "${text}")
-  string(REGEX REPLACE "[0-9][0-9][0-9][0-9]\\.[0-9][0-9]\\.[0-9][0-9] [0-9][0-9]:[0-9][0-9]:[0-9][0-9]" "<time>" text "${text}")
+  string(REPLACE "(id ${CHANNEL_ID})" "(id <channel id>)" text "${text}")
+  string(REPLACE ", id ${CHANNEL_ID})" ", id <channel id>)" text "${text}")
+  string(REGEX REPLACE "\\((Received|Sent): [0-9][0-9][0-9][0-9]\\.[0-9][0-9]\\.[0-9][0-9] [0-9][0-9]:[0-9][0-9]:[0-9][0-9]\\)"
+         "(\\1: <time>)" text "${text}")
   if(NOT CHANNEL_NAME STREQUAL "")
     string(REPLACE "${CHANNEL_NAME}" "<channel>" text "${text}")
+    string(REPLACE "${escaped_name}" "<channel>" text "${text}")
   endif()
   set(${out} "${text}" PARENT_SCOPE)
+endfunction()
+
+# Copies the fixture `input` to `copy`, as an export of the configured channel.
+function(copy_fixture input copy)
+  file(READ "${input}" text)
+  if(NOT CHANNEL_ID STREQUAL "1385294675")
+    math(EXPR old_form "8589934592 + ${CHANNEL_ID}")
+    string(REPLACE "9975229267" "${old_form}" text "${text}")
+    string(REPLACE "1385294675" "${CHANNEL_ID}" text "${text}")
+  endif()
+  if(NOT CHANNEL_NAME STREQUAL "Kestrave VIP")
+    string(REPLACE "\\" "\\\\" name "${CHANNEL_NAME}")
+    string(REPLACE "\"" "\\\"" name "${name}")
+    string(REPLACE "Kestrave VIP" "${name}" text "${text}")
+  endif()
+  file(WRITE "${copy}" "${text}")
 endfunction()
 
 # Replays `input` in `dir`; sets <prefix>_OUT, <prefix>_ERR, <prefix>_STATUS, <prefix>_SIGNAL.
@@ -35,12 +73,22 @@ function(replay input dir prefix)
   else()
     get_filename_component(name "${input}" NAME)
   endif()
+  set(command "${REPLAY}")
+  if(DEFINED REPORT)
+    list(APPEND command --report "${REPORT}")
+  endif()
   if(STDIN)
-    execute_process(COMMAND "${REPLAY}" - WORKING_DIRECTORY "${dir}" INPUT_FILE "${input}"
+    copy_fixture("${input}" "${dir}/../stdin")
+    execute_process(COMMAND ${command} - WORKING_DIRECTORY "${dir}" INPUT_FILE "${dir}/../stdin"
                     OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE status)
   else()
-    file(COPY_FILE "${input}" "${dir}/${name}")
-    execute_process(COMMAND "${REPLAY}" "${name}" WORKING_DIRECTORY "${dir}"
+    get_filename_component(folder "${dir}/${name}" DIRECTORY)
+    file(MAKE_DIRECTORY "${folder}")
+    copy_fixture("${input}" "${dir}/${name}")
+    if(NOT DEFINED ARG)
+      set(ARG "${name}")
+    endif()
+    execute_process(COMMAND ${command} "${ARG}" WORKING_DIRECTORY "${dir}"
                     OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE status)
   endif()
   normalize("${out}" out)
@@ -78,9 +126,25 @@ endif()
 if(DEFINED EXPECTED_SIGNAL)
   expect_file("the signal file" "${RUN_SIGNAL}" "${EXPECTED_SIGNAL}")
 endif()
+if(DEFINED EXPECTED_PAGE)
+  # Its rows, the summary and the notes; the style and the script are checked elsewhere.
+  file(READ "${WORK}/run/${REPORT}" page)
+  string(FIND "${page}" "<main id=\"rows\">" from)
+  string(FIND "${page}" "</section>" to)
+  if(from EQUAL -1 OR to EQUAL -1)
+    message(FATAL_ERROR "the review page ${WORK}/run/${REPORT} has no rows and summary")
+  endif()
+  math(EXPR length "${to} + 10 - ${from}")
+  string(SUBSTRING "${page}" ${from} ${length} page)
+  normalize("${page}" page)
+  file(WRITE "${WORK}/run/actual.page" "${page}\n")
+  expect_file("the review page" "${page}\n" "${EXPECTED_PAGE}")
+endif()
 if(DEFINED SAME_AS)
   unset(STDIN)
   unset(NAME)
+  unset(ARG)
+  unset(REPORT)
   replay("${SAME_AS}" "${WORK}/other" OTHER)
   if(NOT RUN_OUT STREQUAL OTHER_OUT)
     message(FATAL_ERROR "the console lines differ from those of ${SAME_AS}\n--- ${INPUT}:\n${RUN_OUT}\n--- ${SAME_AS}:\n${OTHER_OUT}")

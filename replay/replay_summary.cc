@@ -1,7 +1,10 @@
 #include "replay/replay_summary.h"
 
+#include <algorithm>
 #include <string_view>
 
+#include "intake/time_stamp.h"
+#include "settings.h"
 #include "signals/signal_line.h"
 
 namespace {
@@ -11,14 +14,40 @@ constexpr std::string_view commands[] = {open_command,      close_command,      
                                          closehalfbe_command, closepartial_command, closepartialbe_command,
                                          update_command,    breakeven_command,      delete_command};
 
+// A large file can fail thousands of times; the review page lists them all.
+constexpr std::size_t failed_ids_shown = 20;
+
+// What an export of a channel or a group says in its "type"; any other chat is no signal channel.
+constexpr std::string_view channel_types[] = {"public_channel", "private_channel", "public_supergroup",
+                                              "private_supergroup", "private_group"};
+
+// Until 2021 Telegram Desktop wrote a chat's "id" with its kind above the low 32 bits: a group's
+// or channel's number plus 2^33.
+bool is_watched_id(std::int64_t id) {
+  constexpr std::int64_t low_bits = std::int64_t{1} << 32;
+  return id == idChannel1 || (idChannel1 < low_bits && id == 2 * low_bits + idChannel1);
+}
+
 std::string_view command_of(std::string_view line) { return line.substr(0, line.find(' ')); }
 
-void add_count(std::string& out, std::string_view label, std::size_t count) {
+void add_line(std::string& out, std::string_view label, const std::string& value) {
   out.append("  ").append(label).append(":");
-  out.append(label.size() < 25 ? 25 - label.size() : 1, ' ').append(std::to_string(count)).push_back('\n');
+  out.append(label.size() < 25 ? 25 - label.size() : 1, ' ').append(value).push_back('\n');
+}
+
+void add_count(std::string& out, std::string_view label, std::size_t count) { add_line(out, label, std::to_string(count)); }
+
+std::string watched_channel() {
+  return "the watched channel \"" + std::string(nameChannel1) + "\" (id " + std::to_string(idChannel1) + ")";
 }
 
 }  // namespace
+
+void count_read(ReplayTally& tally, std::int64_t date) {
+  ++tally.read;
+  if (!tally.first_date) tally.first_date = date;
+  tally.last_date = date;
+}
 
 void count_handling(ReplayTally& tally, std::int64_t id, const HandlingOutcome& outcome) {
   if (outcome.watched) ++tally.watched;
@@ -29,6 +58,8 @@ void count_handling(ReplayTally& tally, std::int64_t id, const HandlingOutcome& 
 std::string replay_summary(const ReplayTally& tally, const std::string& name) {
   std::string out = "Replay of " + name + ":\n";
   add_count(out, "messages read", tally.read);
+  if (tally.first_date && tally.last_date)
+    add_line(out, "date range", time_stamp_at(*tally.first_date) + " to " + time_stamp_at(*tally.last_date));
   add_count(out, "handled as the channel's", tally.watched);
   std::size_t written = 0;
   for (const auto& [command, count] : tally.written) written += count;
@@ -44,8 +75,45 @@ std::string replay_summary(const ReplayTally& tally, const std::string& name) {
   add_count(out, "failures", tally.failed.size());
   if (!tally.failed.empty()) {
     out.append("    message ids:");
-    for (const std::int64_t id : tally.failed) out.append(" ").append(std::to_string(id));
+    const std::size_t shown = std::min(tally.failed.size(), failed_ids_shown);
+    for (std::size_t i = 0; i < shown; ++i) out.append(" ").append(std::to_string(tally.failed[i]));
+    if (shown < tally.failed.size()) out.append(" and ").append(std::to_string(tally.failed.size() - shown)).append(" more");
     out.push_back('\n');
   }
   return out;
+}
+
+std::string chat_of(const RecordingFacts& facts) {
+  if (!facts.chat_known || (facts.chat_name.empty() && facts.chat_type.empty() && !facts.chat_id)) return "";
+  std::string chat = facts.chat_name.empty() ? "a chat" : "\"" + facts.chat_name + "\"";
+  std::string details = facts.chat_type;
+  if (facts.chat_id) details.append(details.empty() ? "" : ", ").append("id ").append(std::to_string(*facts.chat_id));
+  if (!details.empty()) chat.append(" (").append(details).append(")");
+  return chat;
+}
+
+std::string chat_note(const RecordingFacts& facts, const std::string& name) {
+  if (!facts.chat_known) return "";
+  const bool a_channel = facts.chat_type.empty() || std::ranges::find(channel_types, facts.chat_type) != std::end(channel_types);
+  if (!a_channel)
+    return name + " is the export of " + chat_of(facts) + ", which is no channel or group; its messages are replayed " +
+           "as those of " + watched_channel();
+  if (facts.chat_id && !is_watched_id(*facts.chat_id))
+    return name + " is the export of " + chat_of(facts) + ", not of " + watched_channel() +
+           "; its messages are replayed as the channel's";
+  return "";
+}
+
+std::string local_dates_note(const std::string& name) {
+  return name + " has no \"date_unixtime\" (an older export): its dates are read from \"date\" as local time "
+                "of this computer; set TZ to the zone of the computer that exported it";
+}
+
+std::string no_messages_note(const ReplayTally& tally, const RecordingFacts& facts, const std::string& name) {
+  if (tally.read > 0) return "";
+  if (facts.empty) return name + " holds no messages: it is empty (was the export, or its copy, finished?)";
+  if (facts.service_entries > 0)
+    return name + " holds no messages, only " + std::to_string(facts.service_entries) +
+           (facts.service_entries == 1 ? " service entry" : " service entries") + " (channel created, message pinned, ...)";
+  return name + " holds no messages";
 }

@@ -1,15 +1,21 @@
 #!/usr/bin/env bash
-# Installs everything the build needs on Debian 12, as root; with --test also what only the tests
-# use. Safe to run again: it installs only what is missing and keeps the pinned TDLib unless the
-# lock file changed.
+# Installs everything the build needs on Debian 12, as root. Safe to run again: it installs only
+# what is missing and keeps the pinned TDLib unless the lock file changed.
+#   scripts/bootstrap.sh            what the reader needs to build and run
+#   scripts/bootstrap.sh --test     also what only the tests use
+#   scripts/bootstrap.sh --bench    also what only the bench scripts use
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 packages=(cmake ninja-build g++ clang libclang-rt-14-dev pkg-config libicu-dev nlohmann-json3-dev
           libgtest-dev libgmock-dev libbenchmark-dev)
-if [[ ${1:-} == --test ]]; then
-  packages+=(systemd)  # systemd-analyze checks the service unit
-fi
+for flag in "$@"; do
+  case $flag in
+    --test) packages+=(chromium-headless-shell systemd) ;;  # the review page in a real browser; systemd-analyze for the unit
+    --bench) packages+=(time chromium-headless-shell) ;;  # peak memory; the review page's rendering
+    *) echo "usage: scripts/bootstrap.sh [--test] [--bench]" >&2; exit 2 ;;
+  esac
+done
 # Node.js from elsewhere (for example NodeSource) bundles npm and conflicts with Debian's npm.
 command -v npm >/dev/null 2>&1 || packages+=(nodejs npm)
 missing=()
