@@ -2,8 +2,11 @@
 // result.json, one object whose "messages" array holds the chat's messages, oldest first.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <istream>
 #include <string>
+#include <vector>
 
 #include "messaging/replay_client.h"
 
@@ -18,3 +21,7 @@
 /// column, and the message id where one is known.
 RecordedMessages read_telegram_export(std::istream& input, std::string name, std::string head = {},
                                       RecordingFacts* facts = nullptr);
+
+/// The slot (counted from 1) among `watched_ids` whose channel an export's chat "id" names, in
+/// today's form or in the form of exports made before 2021 (the number plus 2^33); 0 for none.
+std::size_t watched_slot_of_export(std::int64_t chat_id, const std::vector<std::int64_t>& watched_ids);

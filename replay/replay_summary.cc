@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "intake/time_stamp.h"
-#include "settings.h"
+#include "messaging/telegram_export.h"
 #include "signals/signal_line.h"
 
 namespace {
@@ -21,13 +21,6 @@ constexpr std::size_t failed_ids_shown = 20;
 constexpr std::string_view channel_types[] = {"public_channel", "private_channel", "public_supergroup",
                                               "private_supergroup", "private_group"};
 
-// Until 2021 Telegram Desktop wrote a chat's "id" with its kind above the low 32 bits: a group's
-// or channel's number plus 2^33.
-bool is_watched_id(std::int64_t id) {
-  constexpr std::int64_t low_bits = std::int64_t{1} << 32;
-  return id == idChannel1 || (idChannel1 < low_bits && id == 2 * low_bits + idChannel1);
-}
-
 std::string_view command_of(std::string_view line) { return line.substr(0, line.find(' ')); }
 
 void add_line(std::string& out, std::string_view label, const std::string& value) {
@@ -37,8 +30,32 @@ void add_line(std::string& out, std::string_view label, const std::string& value
 
 void add_count(std::string& out, std::string_view label, std::size_t count) { add_line(out, label, std::to_string(count)); }
 
-std::string watched_channel() {
-  return "the watched channel \"" + std::string(nameChannel1) + "\" (id " + std::to_string(idChannel1) + ")";
+std::string channel_text(const WatchedChannel& channel) {
+  return "\"" + channel.name + "\" (id " + std::to_string(channel.id) + ")";
+}
+
+// What an export of another chat is replayed as: slot 1's channel, naming every slot's.
+std::string replayed_as(const std::vector<WatchedChannel>& channels) {
+  if (channels.size() == 1) return "the watched channel " + channel_text(channels[0]);
+  return "slot 1, " + channel_text(channels[0]) + " (the watched channels: " + watched_channels_text(channels) + ")";
+}
+
+// Adds a count per command, in rule order, then any other.
+void add_commands(std::string& out, const std::map<std::string, std::size_t, std::less<>>& written) {
+  std::map<std::string, std::size_t, std::less<>> others = written;
+  for (const std::string_view literal : commands) {
+    const auto it = others.find(command_of(literal));
+    if (it == others.end()) continue;
+    add_count(out, "  " + it->first, it->second);
+    others.erase(it);
+  }
+  for (const auto& [command, count] : others) add_count(out, "  " + command, count);
+}
+
+std::size_t total(const std::map<std::string, std::size_t, std::less<>>& written) {
+  std::size_t sum = 0;
+  for (const auto& [command, count] : written) sum += count;
+  return sum;
 }
 
 }  // namespace
@@ -51,27 +68,32 @@ void count_read(ReplayTally& tally, std::int64_t date) {
 
 void count_handling(ReplayTally& tally, std::int64_t id, const HandlingOutcome& outcome) {
   if (outcome.watched) ++tally.watched;
-  if (!outcome.written.empty()) ++tally.written[std::string(command_of(outcome.written))];
+  if (!outcome.written.empty()) {
+    const std::string command(command_of(outcome.written));
+    ++tally.written[command];
+    if (tally.written_by_slot.size() < outcome.slot) tally.written_by_slot.resize(outcome.slot);
+    if (outcome.slot > 0) ++tally.written_by_slot[outcome.slot - 1][command];
+  }
   if (!outcome.failure.empty()) tally.failed.push_back(id);
 }
 
-std::string replay_summary(const ReplayTally& tally, const std::string& name) {
+std::string replay_summary(const ReplayTally& tally, const std::string& name, const std::vector<WatchedChannel>& channels) {
   std::string out = "Replay of " + name + ":\n";
   add_count(out, "messages read", tally.read);
   if (tally.first_date && tally.last_date)
     add_line(out, "date range", time_stamp_at(*tally.first_date) + " to " + time_stamp_at(*tally.last_date));
   add_count(out, "handled as the channel's", tally.watched);
-  std::size_t written = 0;
-  for (const auto& [command, count] : tally.written) written += count;
-  add_count(out, "commands written", written);
-  std::map<std::string, std::size_t, std::less<>> others = tally.written;
-  for (const std::string_view literal : commands) {
-    const auto it = others.find(command_of(literal));
-    if (it == others.end()) continue;
-    add_count(out, "  " + it->first, it->second);
-    others.erase(it);
+  add_count(out, "commands written", total(tally.written));
+  add_commands(out, tally.written);
+  // With several channels, each one's commands as well: each went to its own file.
+  if (channels.size() > 1) {
+    for (std::size_t i = 0; i < channels.size(); ++i) {
+      static const std::map<std::string, std::size_t, std::less<>> none;
+      const auto& written = i < tally.written_by_slot.size() ? tally.written_by_slot[i] : none;
+      add_count(out, "slot " + std::to_string(i + 1) + " (" + channels[i].signal_file + ")", total(written));
+      add_commands(out, written);
+    }
   }
-  for (const auto& [command, count] : others) add_count(out, "  " + command, count);
   add_count(out, "failures", tally.failed.size());
   if (!tally.failed.empty()) {
     out.append("    message ids:");
@@ -92,16 +114,30 @@ std::string chat_of(const RecordingFacts& facts) {
   return chat;
 }
 
-std::string chat_note(const RecordingFacts& facts, const std::string& name) {
+std::string chat_note(const RecordingFacts& facts, const std::string& name, const std::vector<WatchedChannel>& channels) {
   if (!facts.chat_known) return "";
   const bool a_channel = facts.chat_type.empty() || std::ranges::find(channel_types, facts.chat_type) != std::end(channel_types);
   if (!a_channel)
     return name + " is the export of " + chat_of(facts) + ", which is no channel or group; its messages are replayed " +
-           "as those of " + watched_channel();
-  if (facts.chat_id && !is_watched_id(*facts.chat_id))
-    return name + " is the export of " + chat_of(facts) + ", not of " + watched_channel() +
-           "; its messages are replayed as the channel's";
+           "as those of " + replayed_as(channels);
+  std::vector<std::int64_t> ids;
+  for (const WatchedChannel& channel : channels) ids.push_back(channel.id);
+  if (facts.chat_id && watched_slot_of_export(*facts.chat_id, ids) == 0) {
+    if (channels.size() == 1)
+      return name + " is the export of " + chat_of(facts) + ", not of " + replayed_as(channels) +
+             "; its messages are replayed as the channel's";
+    return name + " is the export of " + chat_of(facts) + ", not of a watched channel; its messages are replayed as " +
+           "those of " + replayed_as(channels);
+  }
   return "";
+}
+
+std::string watched_channels_text(const std::vector<WatchedChannel>& channels) {
+  if (channels.size() == 1) return channel_text(channels[0]);
+  std::string text;
+  for (std::size_t i = 0; i < channels.size(); ++i)
+    text.append(i > 0 ? ", " : "").append("slot ").append(std::to_string(i + 1)).append(" ").append(channel_text(channels[i]));
+  return text;
 }
 
 std::string local_dates_note(const std::string& name) {

@@ -17,6 +17,8 @@ struct ReplayTally {
   std::size_t watched = 0;  ///< of them, handled as the watched channel's
   std::map<std::string, std::size_t, std::less<>> written;  ///< signal lines written, by command ("/open")
   std::vector<std::int64_t> failed;  ///< ids of the messages whose handling failed, in order
+  /// signal lines written, by slot (index 0 is slot 1) and command
+  std::vector<std::map<std::string, std::size_t, std::less<>>> written_by_slot;
   std::optional<std::int64_t> first_date, last_date;  ///< of the first and the last message read
 };
 
@@ -26,16 +28,23 @@ void count_read(ReplayTally& tally, std::int64_t date);
 /// Adds what the handling of the message with id `id` did.
 void count_handling(ReplayTally& tally, std::int64_t id, const HandlingOutcome& outcome);
 
-/// The summary of a replay of `name`: one line per count, the commands in rule order, the
-/// dates of the first and the last message in local time, the ids of the first failed messages.
-std::string replay_summary(const ReplayTally& tally, const std::string& name);
+/// The summary of a replay of `name`: one line per count, the commands in rule order (with
+/// several channels also per slot), the dates of the first and the last message in local time,
+/// the ids of the first failed messages.
+std::string replay_summary(const ReplayTally& tally, const std::string& name,
+                           const std::vector<WatchedChannel>& channels = built_in_channels());
 
 /// The export's chat ("\"Alice\" (personal_chat, id 5550001)"), or "" when it tells none.
 std::string chat_of(const RecordingFacts& facts);
 
-/// A warning when the export `name` is not of the watched channel, or of no channel or group at
-/// all; "" when it is, or when it does not say.
-std::string chat_note(const RecordingFacts& facts, const std::string& name);
+/// A warning when the export `name` is not of a watched channel, or of no channel or group at
+/// all, naming the chat and the watched channels; "" when it is, or when it does not say.
+std::string chat_note(const RecordingFacts& facts, const std::string& name,
+                      const std::vector<WatchedChannel>& channels = built_in_channels());
+
+/// The watched channels: "\"Kestrave VIP\" (id 1385294675)" for one, and with several each
+/// one after its slot ("slot 1 \"A\" (id 1), slot 2 \"B\" (id 2)").
+std::string watched_channels_text(const std::vector<WatchedChannel>& channels = built_in_channels());
 
 /// Says that the dates of `name` are read as local times.
 std::string local_dates_note(const std::string& name);

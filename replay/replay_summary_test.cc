@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "intake/time_stamp.h"
+#include "messaging/telegram_export.h"
 #include "settings.h"
 
 TEST(ReplaySummary, CountsByCommandInRuleOrderAndNamesTheFailures) {
@@ -99,4 +100,52 @@ TEST(ReplaySummary, SaysWhenThereWereNoMessages) {
   ReplayTally one;
   count_read(one, 5);
   EXPECT_EQ(no_messages_note(one, empty, "result.json"), "");
+}
+
+// Several channels: the summary counts each slot's commands (each went to its own file), and
+// an export of another chat is replayed as slot 1's, naming every slot's channel.
+TEST(ReplaySummary, WithSeveralChannelsCountsEachSlotAndNamesEveryChannel) {
+  const std::vector<WatchedChannel> channels = {{1111, "Kestrave VIP", "CHANNEL_01.txt"}, {2222, "Gold Room", "CHANNEL_02.txt"}};
+  ReplayTally tally;
+  const HandlingOutcome outcomes[] = {
+      {true, "/open EURUSD,BUY,0,0,0,-1,-1,1", "", 1},
+      {true, "/open XAUUSD,SELL,0,0,0,-1,-1,2", "", 2},
+      {false, "", "", 0},
+      {true, "/close XAUUSD,2", "", 2},
+  };
+  std::int64_t id = 1;
+  for (const HandlingOutcome& outcome : outcomes) {
+    count_read(tally, 1700000000);
+    count_handling(tally, id++, outcome);
+  }
+  EXPECT_EQ(replay_summary(tally, "x.jsonl", channels),
+            "Replay of x.jsonl:\n"
+            "  messages read:            4\n"
+            "  date range:               " + time_stamp_at(1700000000) + " to " + time_stamp_at(1700000000) + "\n"
+            "  handled as the channel's: 3\n"
+            "  commands written:         3\n"
+            "    /open:                  2\n"
+            "    /close:                 1\n"
+            "  slot 1 (CHANNEL_01.txt):  1\n"
+            "    /open:                  1\n"
+            "  slot 2 (CHANNEL_02.txt):  2\n"
+            "    /open:                  1\n"
+            "    /close:                 1\n"
+            "  failures:                 0\n");
+
+  RecordingFacts facts;
+  facts.chat_known = true;
+  facts.chat_type = "public_channel";
+  facts.chat_name = "Other";
+  facts.chat_id = 3333;
+  EXPECT_EQ(chat_note(facts, "result.json", channels),
+            "result.json is the export of \"Other\" (public_channel, id 3333), not of a watched channel; its messages are "
+            "replayed as those of slot 1, \"Kestrave VIP\" (id 1111) (the watched channels: slot 1 \"Kestrave VIP\" (id 1111), "
+            "slot 2 \"Gold Room\" (id 2222))");
+  for (const std::int64_t gold : {std::int64_t{2222}, (std::int64_t{1} << 33) + 2222}) {
+    facts.chat_id = gold;
+    EXPECT_EQ(chat_note(facts, "result.json", channels), "") << "slot 2's export, in either form of its id";
+    EXPECT_EQ(watched_slot_of_export(gold, {1111, 2222}), 2u);
+  }
+  EXPECT_EQ(watched_slot_of_export(3333, {1111, 2222}), 0u);
 }

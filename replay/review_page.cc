@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "intake/time_stamp.h"
+#include "replay/replay_summary.h"
 #include "replay/sha256.h"
-#include "settings.h"
 
 namespace {
 
@@ -122,7 +122,10 @@ void write_page_row(std::ostream& page, const PageRow& row) {
     out.append("<div class=b><table>").append(columns).push_back('\n');
   }
   out.append(!outcome.failure.empty() ? "<tr class=f><td>" : !outcome.written.empty() ? "<tr class=c><td>" : "<tr class=n><td>");
-  out.append(time_stamp_at(row.date)).append("<td>").append(std::to_string(row.id)).append("<td>");
+  out.append(time_stamp_at(row.date)).append("<td>").append(std::to_string(row.id));
+  // With several channels each row tells whose it is; the console lines name it only where a rule held.
+  if (row.show_slot) out.append("<br><small>slot ").append(std::to_string(outcome.slot)).append("</small>");
+  out.append("<td>");
   if (row.reply_to) out.append(std::to_string(*row.reply_to));
   const bool folded = is_long(row.text);
   out.append(folded ? "<td class=l><div>" : "<td>");
@@ -171,8 +174,8 @@ void write_page_end(std::ostream& page, const PageSummary& summary) {
   }
   out.append("<p>Chat: ");
   append_escaped(out, summary.chat.empty() ? "not named by the recording" : summary.chat);
-  out.append(". Watched channel: ");
-  append_escaped(out, "\"" + std::string(nameChannel1) + "\" (id " + std::to_string(idChannel1) + ")");
+  out.append(summary.watched.size() == 1 ? ". Watched channel: " : ". Watched channels: ");
+  append_escaped(out, watched_channels_text(summary.watched));
   out.append(".</p>\n<pre>");
   append_escaped(out, summary.summary);
   out.append("</pre>\n<nav id=\"show\" hidden>Show: ");

@@ -25,6 +25,7 @@ struct PageRow {
   std::string_view text;
   std::string_view console;  ///< the console lines its handling printed
   const HandlingOutcome& outcome;
+  bool show_slot = false;    ///< several channels are watched: the row tells its slot
 };
 
 /// What the top of the page tells.
@@ -35,6 +36,7 @@ struct PageSummary {
   std::vector<std::string> notes;
   std::string_view error;     ///< why the replay stopped early, or ""
   std::size_t rows = 0, commands = 0, failures = 0;
+  std::vector<WatchedChannel> watched = built_in_channels();
 };
 
 /// Writes the page up to its first row.

@@ -96,6 +96,19 @@ TEST(ReviewPage, ThePolicyAllowsExactlyThePagesOwnStyleAndScript) {
   EXPECT_EQ(count_of(page, "<div class=b>"), count_of(page, "</table></div>"));
 }
 
+TEST(ReviewPage, WithSeveralChannelsEachRowTellsItsSlot) {
+  std::ostringstream out;
+  HandlingOutcome gold{true, "/close XAUUSD,2", "", 2};
+  write_page_row(out, {0, 17, 5, 2, "close", "", gold, true});
+  PageSummary summary{"x.jsonl", "Replay of x.jsonl:\n", "", {}, "", 1, 1, 0};
+  summary.watched = {{1111, "Kestrave VIP", "CHANNEL_01.txt"}, {2222, "Gold <Room>", "CHANNEL_02.txt"}};
+  write_page_end(out, summary);
+  const std::string page = out.str();
+  EXPECT_NE(page.find("<td>5<br><small>slot 2</small><td>2<td>"), std::string::npos) << page;
+  EXPECT_NE(page.find("Watched channels: slot 1 &quot;Kestrave VIP&quot; (id 1111), slot 2 &quot;Gold &lt;Room&gt;&quot; (id 2222)."),
+            std::string::npos);
+}
+
 TEST(ReviewPage, AnEmptyReplayGivesAPageWithoutRows) {
   std::ostringstream out;
   write_page_start(out, "stdin");

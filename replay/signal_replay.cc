@@ -127,7 +127,8 @@ int main(int argc, char** argv) {
       count_handling(tally, current.id, outcome);
       std::cout << console.view();
       if (page_path && outcome.watched)
-        write_page_row(page, {tally.watched - 1, message.date, current.id, current.reply_to, message.text, console.view(), outcome});
+        write_page_row(page, {tally.watched - 1, message.date, current.id, current.reply_to, message.text, console.view(),
+                              outcome, output.channels.size() > 1});
       console.str("");
       if (held.tellp() > 0) {
         std::cout.flush();
