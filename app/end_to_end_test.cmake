@@ -1,6 +1,6 @@
 # End to end: the real signal-reader with the real TDLib, in a fresh directory, with no way to
 # reach Telegram (as in CI). Run by CTest as
-#   cmake -DREADER=<program> -DCASE=<offline_start|bad_credentials> -DWORK_DIR=<dir> -P end_to_end_test.cmake
+#   cmake -DREADER=<program> -DCASE=<offline_start|bad_credentials|empty_input> -DWORK_DIR=<dir> -P end_to_end_test.cmake
 cmake_minimum_required(VERSION 3.22)
 
 # Well formed but made up: TDLib takes it without asking the service.
@@ -119,6 +119,23 @@ elseif(CASE STREQUAL "bad_credentials")
       fail("${name}: files were created")
     endif()
   endforeach()
+
+elseif(CASE STREQUAL "empty_input")
+  # As under a service manager: no account.txt yet and nothing on standard input.
+  run_reader(TELEGRAM_API_ID=94575 TELEGRAM_API_HASH=${api_hash})
+  if(NOT status EQUAL 3)
+    fail("the phone prompt met an ended input; expected exit status 3 (a person must log in)")
+  endif()
+  if(NOT out STREQUAL "Enter the phone number of telegram account (with prefix +): ")
+    fail("stdout holds more than the prompt")
+  endif()
+  string(FIND "${err}" "log in once in a terminal" at)
+  if(at EQUAL -1)
+    fail("stderr does not say how to log in")
+  endif()
+  if(EXISTS ${WORK_DIR}/run/account.txt)
+    fail("account.txt was written without an answer")
+  endif()
 
 else()
   message(FATAL_ERROR "unknown CASE '${CASE}'")
