@@ -47,7 +47,7 @@ struct TdlibConsole {
 class TelegramClient : public MessagingClient {
  public:
   /// Sends one TDLib request (a td_api.tl function object) and returns its answer, which may be
-  /// an "error" object. Updates that come meanwhile are processed as usual. Throws ClientError
+  /// an "error" object. New messages that come meanwhile are kept for the run. Throws ClientError
   /// when no answer comes in time, when a stop is asked, or when the client is closed.
   virtual nlohmann::json call(nlohmann::json query, const std::string& what) = 0;
 };
@@ -55,5 +55,6 @@ class TelegramClient : public MessagingClient {
 /// Opens the client: creates the database directory private to the user, routes TDLib's log
 /// to `console.err` ("WARNING:tdlib:...") with nothing else logged, and returns the client.
 /// Nothing is sent to TDLib before start. Throws ClientError when the directory cannot be made.
-/// `td` is real_td_json() except in tests. Closing the client (its destruction) closes TDLib.
+/// `td` is real_td_json() except in tests. Closing the client (its destruction) closes TDLib and
+/// names on `console.err` each message of a watched channel that was received and not handled.
 std::unique_ptr<TelegramClient> open_tdlib_client(TdlibSettings settings, TdlibConsole console, TdJson td);
