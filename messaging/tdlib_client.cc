@@ -557,6 +557,9 @@ class TdlibClient final : public TelegramClient {
   // handled is reported.
   void close() noexcept {
     try {
+      // A stop that came while no run was going (during the pause, or in a start) still gets
+      // its grace for what was received.
+      if (instance_ && !closed_ && handler_ && !kept_.empty() && stopping()) finish_after_stop();
       if (instance_ && !closed_) {
         send({{"@type", "close"}});
         const Clock::time_point until = deadline();

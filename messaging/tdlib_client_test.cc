@@ -520,6 +520,26 @@ TEST_F(TdlibClientTest, AStopFinishesWhatWasReceivedWithinTheGraceAndReportsTheR
   }
 }
 
+// A stop while no run goes (in the pause after a failed attempt) still hands over what the
+// attempt's start received, before TDLib is closed.
+TEST_F(TdlibClientTest, AStopOutsideTheRunStillHandsOverWhatWasReceived) {
+  logged_in();
+  td.on["openChat"] = [this](const json& request) {
+    td.update(FakeTdlib::new_message(FakeTdlib::message(channel_chat, 51, 1700000051, FakeTdlib::text("kept in start"))));
+    td.answer_ok(request);
+  };
+  open();
+  client->start("+1");
+  stop = true;
+
+  client.reset();
+
+  ASSERT_EQ(delivered.size(), 1u);
+  EXPECT_EQ(delivered[0].text, "kept in start");
+  EXPECT_EQ(td.request_types().back(), "close");
+  EXPECT_EQ(err.str(), "");
+}
+
 TEST_F(TdlibClientTest, StartTimesOutWhenTheServiceDoesNotAnswer) {
   td.on["getOption"] = [this](const json&) {
     td.update(FakeTdlib::authorization("authorizationStateWaitTdlibParameters"));
