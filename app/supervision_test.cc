@@ -73,6 +73,19 @@ class ScriptedClient final : public MessagingClient {
   bool connected_ = false;
 };
 
+// The live client's settings over the TDLib stand-in: the session in `directory`, the channel
+// 1385294675 watched, the stand-in's clock, and a wall clock just after the posts' dates.
+TdlibSettings stand_in_settings(const std::filesystem::path& directory, FakeTdlib& td) {
+  TdlibSettings settings;
+  settings.database_directory = (directory / "Telegram").string();
+  settings.api_id = 1;
+  settings.api_hash = "0123456789abcdef0123456789abcdef";
+  settings.watched_channel_ids = {1385294675};
+  settings.now = td.now();
+  settings.wall_clock = [] { return std::int64_t{1700000010}; };
+  return settings;
+}
+
 constexpr const char* greeting = "Telegram signal reader, waiting for message...\n";
 constexpr const char* connected = "Connected to Telegram.\n";
 constexpr const char* reconnect = "Connection error, trying to reconnect...\n";
@@ -219,14 +232,7 @@ TEST(Supervision, ReconnectsTheTdlibClientWhenTheConnectionDropsAndComesBack) {
   const auto directory = std::filesystem::temp_directory_path() / "supervision_test_tdlib";
   std::filesystem::remove_all(directory);
   std::filesystem::create_directories(directory);
-  TdlibSettings settings;
-  settings.database_directory = (directory / "Telegram").string();
-  settings.api_id = 1;
-  settings.api_hash = "0123456789abcdef0123456789abcdef";
-  settings.watched_channel_ids = {1385294675};
-  settings.now = td.now();
-  settings.wall_clock = [] { return std::int64_t{1700000010}; };
-  auto client = open_tdlib_client(settings, {in, out, err, [](std::string&) { return false; }}, td.json_interface());
+  auto client = open_tdlib_client(stand_in_settings(directory, td), {in, out, err, [](std::string&) { return false; }}, td.json_interface());
 
   std::vector<std::string> handled;
   const SupervisionIo io{out, err,
@@ -283,14 +289,8 @@ class SupervisedTdlib : public ::testing::Test {
 
   // Runs the reader until it ends; the pause notes itself and asks the stop once `pauses` ran out.
   int run(int pauses) {
-    TdlibSettings settings;
-    settings.database_directory = (directory_ / "Telegram").string();
-    settings.api_id = 1;
-    settings.api_hash = "0123456789abcdef0123456789abcdef";
-    settings.watched_channel_ids = {1385294675};
-    settings.now = td.now();
+    TdlibSettings settings = stand_in_settings(directory_, td);
     settings.stop_requested = [this] { return stop != 0; };
-    settings.wall_clock = [] { return std::int64_t{1700000010}; };
     auto client = open_tdlib_client(settings, {in, out, err, [](std::string&) { return false; }}, td.json_interface());
     const SupervisionIo io{out, err,
                            [this, pauses]() mutable {
