@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <map>
 #include <optional>
 #include <set>
 #include <stdexcept>
@@ -10,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/session_lock.h"
+#include "messaging/td_objects.h"
 #include "settings.h"
 #include "signals/text.h"
 
@@ -20,18 +22,6 @@ using nlohmann::json;
 // getChats returns at most this many chats of a list: all of them once they are loaded.
 constexpr std::int32_t every_chat = std::numeric_limits<std::int32_t>::max();
 constexpr std::int32_t load_step = 100;
-
-std::string type_of(const json& object) {
-  if (!object.is_object()) return "";
-  const auto type = object.find("@type");
-  return type != object.end() && type->is_string() ? type->get<std::string>() : "";
-}
-
-bool is_error(const json& answer) { return type_of(answer) == "error"; }
-
-std::string error_text(const json& error) {
-  return std::to_string(error.value("code", 0)) + " " + error.value("message", std::string());
-}
 
 // The answer to `query`, which must be of type `expected`; an error or another shape is a failure.
 json ask(TelegramClient& client, const json& query, const std::string& what, const std::string& expected) {
@@ -55,13 +45,6 @@ std::vector<std::int64_t> chats_of(TelegramClient& client, const std::string& li
   return chats.at("chat_ids").get<std::vector<std::int64_t>>();
 }
 
-// A member's status: not left, not banned, and not only restricted from outside.
-bool is_member(const json& status) {
-  const std::string type = type_of(status);
-  if (type == "chatMemberStatusCreator" || type == "chatMemberStatusRestricted") return status.value("is_member", false);
-  return type == "chatMemberStatusAdministrator" || type == "chatMemberStatusMember";
-}
-
 std::string primary_username(const json& supergroup) {
   const json usernames = supergroup.value("usernames", json());
   if (!usernames.is_object()) return "";
@@ -70,8 +53,9 @@ std::string primary_username(const json& supergroup) {
 }
 
 // The chat as listed, or nothing for a private or secret chat, a chat that the account is not
-// a member of, and a basic group that became a supergroup (that one is listed in its place).
-std::optional<ListedChat> listed(TelegramClient& client, std::int64_t chat_id) {
+// a member of, and a basic group that became a supergroup (that one is listed in its place, and
+// `upgrades` notes which group it was made of).
+std::optional<ListedChat> listed(TelegramClient& client, std::int64_t chat_id, std::map<std::int64_t, std::int64_t>& upgrades) {
   const std::string which = "chat " + std::to_string(chat_id);
   const json chat = ask(client, {{"@type", "getChat"}, {"chat_id", chat_id}}, "the look-up of " + which, "chat");
   const json type = chat.at("type");
@@ -81,7 +65,7 @@ std::optional<ListedChat> listed(TelegramClient& client, std::int64_t chat_id) {
     found.id = type.at("supergroup_id").get<std::int64_t>();
     const json supergroup = ask(client, {{"@type", "getSupergroup"}, {"supergroup_id", found.id}},
                                 "the look-up of the supergroup of " + which, "supergroup");
-    if (!is_member(supergroup.value("status", json()))) return std::nullopt;
+    if (!is_member_status(supergroup.value("status", json()))) return std::nullopt;
     found.kind = type.value("is_channel", false) ? ChatKind::channel : ChatKind::supergroup;
     found.username = primary_username(supergroup);
     return found;
@@ -90,7 +74,11 @@ std::optional<ListedChat> listed(TelegramClient& client, std::int64_t chat_id) {
     found.id = type.at("basic_group_id").get<std::int64_t>();
     const json group = ask(client, {{"@type", "getBasicGroup"}, {"basic_group_id", found.id}},
                            "the look-up of the basic group of " + which, "basicGroup");
-    if (!is_member(group.value("status", json())) || !group.value("is_active", true)) return std::nullopt;
+    if (const std::int64_t upgraded_to = integer(group, "upgraded_to_supergroup_id"); upgraded_to != 0) {
+      upgrades[upgraded_to] = found.id;
+      return std::nullopt;
+    }
+    if (!is_member_status(group.value("status", json())) || !group.value("is_active", true)) return std::nullopt;
     found.kind = ChatKind::basic_group;
     return found;
   }
@@ -130,9 +118,13 @@ std::vector<ListedChat> list_chats(TelegramClient& client, const std::string& ph
     std::vector<std::int64_t> chat_ids = chats_of(client, "chatListMain", "main chat list");
     for (const std::int64_t id : chats_of(client, "chatListArchive", "archived chat list")) chat_ids.push_back(id);
     std::set<std::int64_t> seen;
+    std::map<std::int64_t, std::int64_t> upgrades;  // supergroup id -> the basic group it was made of
     for (const std::int64_t chat_id : chat_ids)
       if (seen.insert(chat_id).second)
-        if (std::optional<ListedChat> chat = listed(client, chat_id)) chats.push_back(std::move(*chat));
+        if (std::optional<ListedChat> chat = listed(client, chat_id, upgrades)) chats.push_back(std::move(*chat));
+    for (ListedChat& chat : chats)
+      if (const auto from = upgrades.find(chat.id); from != upgrades.end() && chat.kind != ChatKind::basic_group)
+        chat.upgraded_from = from->second;
   } catch (const json::exception& e) {
     throw std::runtime_error(std::string("TDLib described the chats in an unexpected shape: ") + e.what());
   }
@@ -147,9 +139,11 @@ std::vector<ListedChat> list_chats(TelegramClient& client, const std::string& ph
 }
 
 std::string format_chat_list(const std::vector<ListedChat>& chats, const std::vector<std::int64_t>& watched) {
-  // The reader matches a channel and a basic group alike by the bare id.
+  // The reader matches a channel and a basic group alike by the bare id, and follows a watched
+  // basic group into the supergroup it became.
   const auto slot_mark = [&watched](const ListedChat& chat) {
-    const auto at = std::find(watched.begin(), watched.end(), chat.id);
+    auto at = std::find(watched.begin(), watched.end(), chat.id);
+    if (at == watched.end() && chat.upgraded_from != 0) at = std::find(watched.begin(), watched.end(), chat.upgraded_from);
     return at == watched.end() ? std::string() : "slot " + std::to_string(at - watched.begin() + 1);
   };
   std::size_t id_width = 0, kind_width = 0, username_width = 0, slot_width = 0;

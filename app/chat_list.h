@@ -16,6 +16,8 @@ struct ListedChat {
   ChatKind kind = ChatKind::channel;
   std::string title;
   std::string username;  ///< the public username, without "@"; empty when there is none
+  /// the basic group that Telegram upgraded into this supergroup, 0 for none
+  std::int64_t upgraded_from = 0;
 };
 
 /// Starts `client` with the phone number (logging in where the session holds no login, as the
@@ -27,6 +29,6 @@ std::vector<ListedChat> list_chats(TelegramClient& client, const std::string& ph
 
 /// One line per chat in aligned columns: the id, the kind ("channel", "supergroup", "basic
 /// group"), the username with "@" (a column only when some chat has one), "slot N" for a chat
-/// that slot N of `watched` (ids, slot 1 first) watches (a column only when some chat is
-/// watched), and the title last.
+/// that slot N of `watched` (ids, slot 1 first) watches, directly or as the supergroup its
+/// basic group became (a column only when some chat is watched), and the title last.
 std::string format_chat_list(const std::vector<ListedChat>& chats, const std::vector<std::int64_t>& watched = {});

@@ -29,7 +29,9 @@ int run() {
     std::size_t n = 0;
     for (const ChannelSlot& slot : channel_slots) {
       ++n;
-      const bool listed = std::any_of(chats.begin(), chats.end(), [&slot](const ListedChat& chat) { return chat.id == slot.id; });
+      const bool listed = std::any_of(chats.begin(), chats.end(), [&slot](const ListedChat& chat) {
+        return chat.id == slot.id || chat.upgraded_from == slot.id;
+      });
       if (!listed)
         std::cerr << "The watched channel of slot " << n << " (" << slot.id << ", " << slot.name
                   << ") is not among the account's channels and groups.\n";

@@ -37,7 +37,7 @@ TEST(ServiceUnit, RestartsAfterFailuresButNotWhenAPersonMustLogInAndCountsAStopA
   EXPECT_EQ(unit.at("Restart"), "on-failure");
   EXPECT_EQ(words(unit.at("RestartPreventExitStatus")), std::vector<std::string>{std::to_string(login_needed_status)});
   const std::vector<std::string> success = words(unit.at("SuccessExitStatus"));
-  for (const int stop : {SIGTERM, SIGINT})
+  for (const int stop : {SIGTERM, SIGINT, 1 /* SIGHUP */})
     EXPECT_NE(std::find(success.begin(), success.end(), std::to_string(128 + stop)), success.end()) << stop;
   EXPECT_EQ(unit.at("StandardInput"), "null") << "a login prompt must fail at once, not wait";
 }

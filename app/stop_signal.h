@@ -1,10 +1,12 @@
-// Ctrl+C and SIGTERM: the program closes its client and ends instead of being killed.
+// Ctrl+C, SIGTERM and SIGHUP (a closed terminal): the program closes its client and ends instead
+// of being killed.
 #pragma once
 
 #include <chrono>
 
-/// From now on Ctrl+C and SIGTERM only record the request: a blocking console read is
-/// interrupted and the client's loops notice it. A second one ends the program at once.
+/// From now on Ctrl+C, SIGTERM and SIGHUP only record the request: a blocking console read is
+/// interrupted and the client's loops notice it. A second Ctrl+C or SIGTERM ends the program at
+/// once; a second SIGHUP does not. A write to a closed pipe fails instead of ending the program.
 void catch_stop_signals();
 
 /// The signal that asked the program to stop, 0 while none did.

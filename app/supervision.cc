@@ -66,6 +66,9 @@ int failure_status(const std::exception& failure) {
 
 int run_reader(MessagingClient& client, const std::string& phone_number, MessageHandler handler,
                const SupervisionIo& io) {
+  // Registered before the first start: a stop that comes during it still hands over, in its
+  // grace, what TDLib already received.
+  client.register_message_handler(std::move(handler));
   try {
     client.start(phone_number);
   } catch (const std::exception& failure) {
@@ -73,7 +76,6 @@ int run_reader(MessagingClient& client, const std::string& phone_number, Message
     return failure_report(io, failure);
   }
   io.out << "Telegram signal reader, waiting for message...\n" << std::flush;
-  client.register_message_handler(std::move(handler));
 
   // Not connected after the start (a blip while the channel was opened) is a connection failure
   // like any other, and so is a run that returns without a stop.

@@ -26,7 +26,7 @@ struct SupervisionIo {
   std::function<int()> stop_signal;       ///< the signal that asked to stop, 0 while none did
 };
 
-/// Starts `client` with the phone number, prints the greeting, registers `handler` once and
+/// Registers `handler` once, starts `client` with the phone number, prints the greeting and
 /// runs the client; when the run breaks with a time-out or connection failure, ends without a
 /// stop, or the start left no connection, it keeps reconnecting the same client, pausing after
 /// each attempt. Returns the exit status: 128 plus the signal number when a stop was asked,

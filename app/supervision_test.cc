@@ -180,7 +180,7 @@ TEST(Supervision, FollowsTheScriptOfStartsRunsAndPauses) {
   }
 }
 
-TEST(Supervision, RegistersTheHandlerOnceAfterTheFirstStartAndKeepsTheOneClient) {
+TEST(Supervision, RegistersTheHandlerOnceBeforeTheFirstStartAndKeepsTheOneClient) {
   std::ostringstream out;
   std::ostringstream err;
   int stop = 0;
@@ -210,6 +210,7 @@ TEST(Supervision, ReconnectsTheTdlibClientWhenTheConnectionDropsAndComesBack) {
   FakeTdlib td;
   td.on["getOption"] = [&](const json&) {
     td.update(FakeTdlib::authorization("authorizationStateReady"));
+    td.update(FakeTdlib::supergroup(1385294675));
     td.update(FakeTdlib::new_chat(channel_chat, FakeTdlib::channel_type(1385294675), "Kestrave VIP"));
     td.update(FakeTdlib::connection("connectionStateConnecting"));
     td.update(FakeTdlib::connection("connectionStateReady"));
@@ -280,7 +281,7 @@ class SupervisedTdlib : public ::testing::Test {
   void TearDown() override { std::filesystem::remove_all(directory_); }
 
   static json ready_session() {
-    return json::array({FakeTdlib::authorization("authorizationStateReady"),
+    return json::array({FakeTdlib::authorization("authorizationStateReady"), FakeTdlib::supergroup(1385294675),
                         FakeTdlib::new_chat(channel_chat, FakeTdlib::channel_type(1385294675), "Kestrave VIP")});
   }
   static json post(std::int64_t id, const std::string& text, json reply_to = nullptr) {

@@ -11,6 +11,7 @@
 #include "app/session_lock.h"
 #include "app/stop_signal.h"
 #include "app/supervision.h"
+#include "intake/time_stamp.h"
 #include "messaging/os_support.h"
 #include "messaging/td_json.h"
 #include "settings.h"
@@ -29,6 +30,7 @@ TelegramStart open_telegram(std::vector<std::int64_t> watched_channel_ids, std::
   settings.watched_channel_ids = std::move(watched_channel_ids);
   settings.service_timeout = service_timeout;
   settings.stop_requested = [] { return stop_signal() != 0; };
+  settings.date_text = time_stamp_at;
   start.client = open_tdlib_client(
       std::move(settings),
       {std::cin, console, std::cerr, [&console](std::string& line) { return read_hidden_line(std::cin, console, line); }},

@@ -142,6 +142,29 @@ class FakeTdlib {
     return {{"@type", "updateNewChat"}, {"chat", {{"@type", "chat"}, {"id", chat_id}, {"type", type}, {"title", title}}}};
   }
 
+  /// chatMemberStatusMember; `until` is the end of a paid subscription, 0 for none.
+  static json member(std::int64_t until = 0) {
+    return {{"@type", "chatMemberStatusMember"}, {"member_until_date", until}};
+  }
+
+  /// updateSupergroup: the account's `status` in the supergroup or channel. TDLib sends it
+  /// before the first updateNewChat of the chat.
+  static json supergroup(std::int64_t supergroup_id, json status = member(), bool is_channel = true) {
+    return {{"@type", "updateSupergroup"},
+            {"supergroup",
+             {{"@type", "supergroup"}, {"id", supergroup_id}, {"date", 1600000000}, {"status", status},
+              {"member_count", 0}, {"is_channel", is_channel}}}};
+  }
+
+  /// updateBasicGroup; `upgraded_to` is the supergroup Telegram made of it, 0 for none.
+  static json basic_group(std::int64_t basic_group_id, json status = member(), bool is_active = true,
+                          std::int64_t upgraded_to = 0) {
+    return {{"@type", "updateBasicGroup"},
+            {"basic_group",
+             {{"@type", "basicGroup"}, {"id", basic_group_id}, {"member_count", 3}, {"status", status},
+              {"is_active", is_active}, {"upgraded_to_supergroup_id", upgraded_to}}}};
+  }
+
   /// The type of a channel chat.
   static json channel_type(std::int64_t supergroup_id) {
     return {{"@type", "chatTypeSupergroup"}, {"supergroup_id", supergroup_id}, {"is_channel", true}};

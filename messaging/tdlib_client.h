@@ -21,7 +21,13 @@ struct TdlibSettings {
   std::string api_hash;              ///< passed to TDLib only; never printed
   /// bare ids of the watched channels (or basic groups), kept open after each connection
   std::vector<std::int64_t> watched_channel_ids;
-  std::chrono::seconds service_timeout{30};  ///< longest wait for any answer of the service
+  /// How long a request outside a handling waits for its answer while the link never stood.
+  std::chrono::seconds service_timeout{30};
+  /// How much connected time the fetch of a replied-to message waits for its answer.
+  std::chrono::seconds fetch_budget{120};
+  /// Longest that one operation goes on while Telegram's flood control holds it back: a start's
+  /// request whose answer is late while the link stands, and the asking again after a 429.
+  std::chrono::seconds patience{600};
   std::function<std::chrono::steady_clock::time_point()> now = [] { return std::chrono::steady_clock::now(); };
   std::function<bool()> stop_requested = [] { return false; };  ///< polled while waiting
   /// After a stop, how long the client goes on finishing what it has already received.
@@ -32,6 +38,8 @@ struct TdlibSettings {
   std::function<std::int64_t()> wall_clock = [] {
     return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
   };
+  /// A date (seconds since the Unix epoch) as the warnings show it.
+  std::function<std::string(std::int64_t)> date_text = [](std::int64_t seconds) { return std::to_string(seconds); };
 };
 
 /// Where the login asks its questions and the client reports.
@@ -44,11 +52,18 @@ struct TdlibConsole {
 
 /// The live client. Beside the reader's operations it lets the tools that share the reader's
 /// session (the chat list) ask TDLib directly.
+///
+/// Messages are handed to the registered handler only from the run, or from a stop's grace, one
+/// handling at a time; what arrives meanwhile is kept, in order. A stop, wherever it comes, gets
+/// the grace (`stop_grace`) to finish what was received; the rest is named on `console.err`.
+/// It follows what Telegram changes under a watched chat: a basic group upgraded to a supergroup
+/// keeps its slot, and losing or regaining membership, or a membership that ends, is warned about.
 class TelegramClient : public MessagingClient {
  public:
   /// Sends one TDLib request (a td_api.tl function object) and returns its answer, which may be
-  /// an "error" object. New messages that come meanwhile are kept for the run. Throws ClientError
-  /// when no answer comes in time, when a stop is asked, or when the client is closed.
+  /// an "error" object; a 429 "retry after N" is asked again after N seconds while the patience
+  /// lasts. New messages that come meanwhile are kept for the run. Throws ClientError when no
+  /// answer comes in time, when a stop is asked, or when the client is closed.
   virtual nlohmann::json call(nlohmann::json query, const std::string& what) = 0;
 };
 

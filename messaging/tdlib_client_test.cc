@@ -1,6 +1,7 @@
 #include "messaging/tdlib_client.h"
 
 #include <filesystem>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -71,6 +72,7 @@ class TdlibClientTest : public ::testing::Test {
   void logged_in() {
     td.on["getOption"] = [this](const json&) {
       td.update(FakeTdlib::authorization("authorizationStateReady"));
+      td.update(FakeTdlib::supergroup(channel_id));
       td.update(FakeTdlib::new_chat(channel_chat, FakeTdlib::channel_type(channel_id), "Kestrave VIP"));
       td.update(FakeTdlib::connection("connectionStateReady"));
     };
@@ -131,6 +133,7 @@ TEST_F(TdlibClientTest, WholeLoginAsksAgainForAWrongCodeAndTakesTheTwoStepPasswo
   };
   td.on["loadChats"] = [this](const json& request) {
     if (td.requests("loadChats").size() > 1) return td.answer_error(request, 404, "Not Found");
+    td.update(FakeTdlib::supergroup(channel_id));
     td.update(FakeTdlib::new_chat(channel_chat, FakeTdlib::channel_type(channel_id), "Kestrave VIP"));
     td.answer_ok(request);
   };
@@ -144,7 +147,7 @@ TEST_F(TdlibClientTest, WholeLoginAsksAgainForAWrongCodeAndTakesTheTwoStepPasswo
   EXPECT_EQ(td.request_types(),
             (std::vector<std::string>{"getOption", "setTdlibParameters", "setAuthenticationPhoneNumber",
                                       "checkAuthenticationCode", "checkAuthenticationCode", "checkAuthenticationPassword",
-                                      "loadChats", "loadChats", "openChat"}));
+                                      "loadChats", "openChat"}));
   const json parameters = td.requests("setTdlibParameters").at(0);
   EXPECT_EQ(parameters["database_directory"], database());
   EXPECT_EQ(parameters["use_message_database"], true);
@@ -272,10 +275,10 @@ TEST_F(TdlibClientTest, TheFetchYieldsNothingForAGoneMessageAndFailsOnErrorsAndT
     if (id == 21) td.answer_error(request, 404, "Not Found");
     if (id == 22) td.answer_error(request, 400, "MESSAGE_ID_INVALID");
     if (id == 23) {  // answered only after the time-out; then a later message asks again
-      td.later(FakeTdlib::answer_object(request, FakeTdlib::message(channel_chat, 1, 1600000000, FakeTdlib::text("LATE"))), 40s);
+      td.later(FakeTdlib::answer_object(request, FakeTdlib::message(channel_chat, 1, 1600000000, FakeTdlib::text("LATE"))), 130s);
       td.later(FakeTdlib::new_message(FakeTdlib::message(channel_chat, 24, 1700000400, FakeTdlib::text("r4"),
                                                          FakeTdlib::reply_to(channel_chat, 2))),
-               41s);
+               131s);
     }
     if (id == 24) {
       td.answer(request, FakeTdlib::message(channel_chat, 2, 1600000002, FakeTdlib::text("POST")));
@@ -302,7 +305,7 @@ TEST_F(TdlibClientTest, TheFetchYieldsNothingForAGoneMessageAndFailsOnErrorsAndT
   EXPECT_EQ(outcomes[0], "r1: nothing");
   EXPECT_EQ(outcomes[1], "r2: failed (3) the replied-to message could not be fetched: 400 MESSAGE_ID_INVALID");
   EXPECT_EQ(outcomes[2],
-            "r3: failed (0) no answer from Telegram within 30 seconds to the fetch of the replied-to message (ready)");
+            "r3: failed (0) no answer from Telegram within 2 minutes to the fetch of the replied-to message (ready)");
   EXPECT_EQ(outcomes[3], "r4: POST@1600000002") << "the late answer is no answer to the later fetch";
 }
 
@@ -380,6 +383,7 @@ TEST_F(TdlibClientTest, MessagesReceivedBeforeTheRegistrationAreHandedOverWhenTh
   logged_in();
   td.on["getOption"] = [this](const json&) {
     td.update(FakeTdlib::authorization("authorizationStateReady"));
+    td.update(FakeTdlib::supergroup(channel_id));
     td.update(FakeTdlib::new_chat(channel_chat, FakeTdlib::channel_type(channel_id), "Kestrave VIP"));
     td.update(FakeTdlib::new_chat(private_chat, {{"@type", "chatTypePrivate"}, {"user_id", private_chat}}, "Ann"));
     td.update(FakeTdlib::connection("connectionStateUpdating"));
@@ -447,7 +451,7 @@ TEST_F(TdlibClientTest, TheFetchOutlastsAnOutageAndOnlyConnectedTimeCountsToward
       td.later(FakeTdlib::connection("connectionStateReady"), 20s);
       td.later(FakeTdlib::answer_object(request, FakeTdlib::message(channel_chat, 30, 1600000030, FakeTdlib::text("POST"))), 25s);
     }
-    // id 33 is never answered: 20 s connected, 60 s away, 10 s connected again make the time-out.
+    // id 33 is never answered: 20 s connected, 40 s away, 100 s connected again make the time-out.
     if (id == 33) {
       td.later(FakeTdlib::connection("connectionStateConnecting"), 20s);
       td.later(FakeTdlib::connection("connectionStateReady"), 60s);
@@ -472,7 +476,7 @@ TEST_F(TdlibClientTest, TheFetchOutlastsAnOutageAndOnlyConnectedTimeCountsToward
   EXPECT_EQ(outcomes, (std::vector<std::string>{
                           "close: POST@1600000030 at 100",
                           "meanwhile: nothing at 100",
-                          "close too: no answer from Telegram within 30 seconds to the fetch of the replied-to message (ready) at 170",
+                          "close too: no answer from Telegram within 2 minutes to the fetch of the replied-to message (ready) at 260",
                       }));
   EXPECT_EQ(out.str(), "") << "the handling is suspended without a word";
 }
@@ -607,19 +611,60 @@ TEST_F(TdlibClientTest, RunFailsWithAConnectionFailureAsSoonAsTheConnectionDrops
   EXPECT_EQ(delivered[0].text, "while updating");
 }
 
-TEST_F(TdlibClientTest, TheWatchedChannelIsOpenedByItsChatIdOrWarnedAboutWhenNotJoined) {
+// At the start the account's membership decides, as signal-chats judges it, not whether openChat
+// succeeds: TDLib still knows a channel that the account left while the reader was stopped.
+// Both chat lists are loaded, and only until every watched chat is known.
+TEST_F(TdlibClientTest, AtTheStartEachWatchedChatIsJudgedByMembershipFoundInEitherListAndOpened) {
+  constexpr std::int64_t upgraded_id = 1500000001;
+  const json channel = FakeTdlib::new_chat(channel_chat, FakeTdlib::channel_type(channel_id), "Kestrave VIP");
+  const json group = FakeTdlib::new_chat(-channel_id, {{"@type", "chatTypeBasicGroup"}, {"basic_group_id", channel_id}}, "Old");
+  const std::string not_in =
+      "WARNING:messaging:the account is not in slot 1's channel Kestrave VIP (1385294675); no posts of it will arrive. "
+      "Has the account joined it? signal-chats lists the channels it is in\n";
   struct Case {
     const char* name;
-    json chat;  // what the main chat list holds
-    std::int64_t opened;
-    bool found;
+    json main;     // updates with the main list's first portion
+    json archive;  // and with the archive's
+    std::vector<std::string> loads;  // the lists loaded, in order
+    std::int64_t opened;  // 0: nothing opened
+    std::string warning;
   };
+  const json left = {{"@type", "chatMemberStatusLeft"}};
+  const json banned = {{"@type", "chatMemberStatusBanned"}, {"banned_until_date", 0}};
+  const json restricted_outside = {{"@type", "chatMemberStatusRestricted"}, {"is_member", false}, {"restricted_until_date", 0}};
+  const json creator_outside = {{"@type", "chatMemberStatusCreator"}, {"custom_title", ""}, {"is_anonymous", false}, {"is_member", false}};
   const std::vector<Case> cases = {
-      {"channel", FakeTdlib::new_chat(channel_chat, FakeTdlib::channel_type(channel_id), "Kestrave VIP"), channel_chat, true},
-      {"basic group", FakeTdlib::new_chat(-channel_id, {{"@type", "chatTypeBasicGroup"}, {"basic_group_id", channel_id}}, "Old"),
-       -channel_id, true},
-      {"not joined", FakeTdlib::new_chat(private_chat, {{"@type", "chatTypePrivate"}, {"user_id", private_chat}}, "Ann"),
-       channel_chat, false},
+      {"channel", {FakeTdlib::supergroup(channel_id), channel}, json::array(), {"chatListMain"}, channel_chat, ""},
+      {"basic group", {FakeTdlib::basic_group(channel_id), group}, json::array(), {"chatListMain"}, -channel_id, ""},
+      {"in the archive", json::array(), {FakeTdlib::supergroup(channel_id), channel}, {"chatListMain", "chatListMain", "chatListArchive"},
+       channel_chat, ""},
+      {"left while the reader was stopped", {FakeTdlib::supergroup(channel_id, left), channel}, json::array(), {"chatListMain"}, 0, not_in},
+      {"banned", {FakeTdlib::supergroup(channel_id, banned), channel}, json::array(), {"chatListMain"}, 0, not_in},
+      {"restricted from outside", {FakeTdlib::supergroup(channel_id, restricted_outside), channel}, json::array(), {"chatListMain"}, 0, not_in},
+      {"creator who left", {FakeTdlib::supergroup(channel_id, creator_outside), channel}, json::array(), {"chatListMain"}, 0, not_in},
+      {"inactive basic group", {FakeTdlib::basic_group(channel_id, FakeTdlib::member(), false), group}, json::array(), {"chatListMain"}, 0,
+       "WARNING:messaging:the account is not in slot 1's channel Old (1385294675); no posts of it will arrive. "
+       "Has the account joined it? signal-chats lists the channels it is in\n"},
+      {"a paid membership", {FakeTdlib::supergroup(channel_id, FakeTdlib::member(1700000000 + 3 * 86400)), channel}, json::array(),
+       {"chatListMain"}, channel_chat,
+       "WARNING:messaging:the account's membership of slot 1's channel Kestrave VIP (1385294675) ends at 1700259200 (a paid "
+       "subscription); renew it in time, or no posts of it will arrive after that\n"},
+      {"a paid membership in its last day", {FakeTdlib::supergroup(channel_id, FakeTdlib::member(1700000000 + 3600)), channel},
+       json::array(), {"chatListMain"}, channel_chat,
+       "WARNING:messaging:the account's membership of slot 1's channel Kestrave VIP (1385294675) ends in less than 24 hours, at "
+       "1700003600; renew it, or no posts of it will arrive after that\n"},
+      // The old group stays known, inactive and with the account banned: an upgrade, no removal.
+      {"a basic group upgraded while the reader was stopped",
+       {FakeTdlib::basic_group(channel_id, banned, false, upgraded_id), group, FakeTdlib::supergroup(upgraded_id, FakeTdlib::member(), false),
+        FakeTdlib::new_chat(-1001500000001, FakeTdlib::channel_type(upgraded_id), "Old")},
+       json::array(), {"chatListMain"}, -1001500000001,
+       "WARNING:messaging:the basic group 1385294675 of slot 1 became the supergroup 1500000001 (Telegram upgraded it); its posts "
+       "go to slot 1 as before. Change the slot's channel id from 1385294675 to 1500000001 in the channel setting (CHANNELS or "
+       "CHANNEL_ID) at the next build\n"},
+      {"not among the account's chats", json::array(), json::array(), {"chatListMain", "chatListMain", "chatListArchive", "chatListArchive"},
+       channel_chat,
+       "WARNING:messaging:the watched channel 1385294675 is not among the account's chats; has the account joined it? "
+       "signal-chats lists the channels it is in (400 Chat not found)\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -630,22 +675,34 @@ TEST_F(TdlibClientTest, TheWatchedChannelIsOpenedByItsChatIdOrWarnedAboutWhenNot
       td.update(FakeTdlib::authorization("authorizationStateReady"));
       td.update(FakeTdlib::connection("connectionStateReady"));
     };
-    td.on["loadChats"] = [this, &c](const json& request) {
-      if (td.requests("loadChats").size() > 1) return td.answer_error(request, 404, "Not Found");
-      td.update(c.chat);
+    std::map<std::string, int> loads;
+    td.on["loadChats"] = [&](const json& request) {
+      const std::string list = request["chat_list"]["@type"];
+      if (loads[list]++ > 0) return td.answer_error(request, 404, "Not Found");
+      for (const json& update : list == "chatListMain" ? c.main : c.archive) td.update(update);
       td.answer_ok(request);
     };
-    td.on["openChat"] = [this, &c](const json& request) {
-      if (c.found) return td.answer_ok(request);
-      td.answer_error(request, 400, "Chat not found");
+    const bool unknown = c.main.empty() && c.archive.empty();
+    td.on["openChat"] = [this, unknown](const json& request) {
+      if (unknown) return td.answer_error(request, 400, "Chat not found");
+      td.answer_ok(request);
     };
     open();
     client->start("+1");
     EXPECT_TRUE(client->is_connected());
-    EXPECT_EQ(td.requests("openChat").at(0)["chat_id"], c.opened);
-    EXPECT_EQ(err.str(), c.found ? ""
-                                 : "WARNING:messaging:the watched channel 1385294675 is not among the account's chats; "
-                                   "has the account joined it? signal-chats lists the channels it is in (400 Chat not found)\n");
+    std::vector<std::string> loaded;
+    for (const json& request : td.requests("loadChats")) loaded.push_back(request["chat_list"]["@type"]);
+    EXPECT_EQ(loaded, c.loads);
+    const std::vector<json> opened = td.requests("openChat");
+    if (c.opened == 0) {
+      EXPECT_TRUE(opened.empty());
+    } else {
+      ASSERT_EQ(opened.size(), 1u);
+      EXPECT_EQ(opened[0]["chat_id"], c.opened);
+    }
+    EXPECT_EQ(err.str(), c.warning);
+    EXPECT_TRUE(td.requests("getSupergroup").empty() && td.requests("getBasicGroup").empty())
+        << "TDLib announced the statuses already";
     client.reset();
   }
 }
@@ -658,7 +715,9 @@ TEST_F(TdlibClientTest, EverySlotsChannelIsOpenedWarnedAboutAndWatchedForLateMes
   logged_in();
   td.on["getOption"] = [this](const json&) {
     td.update(FakeTdlib::authorization("authorizationStateReady"));
+    td.update(FakeTdlib::supergroup(channel_id));
     td.update(FakeTdlib::new_chat(channel_chat, FakeTdlib::channel_type(channel_id), "Kestrave VIP"));
+    td.update(FakeTdlib::supergroup(gold_id));
     td.update(FakeTdlib::new_chat(gold_chat, FakeTdlib::channel_type(gold_id), "Gold Room"));
     td.update(FakeTdlib::connection("connectionStateReady"));
   };

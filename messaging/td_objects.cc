@@ -1,0 +1,54 @@
+#include "messaging/td_objects.h"
+
+#include <charconv>
+#include <string_view>
+
+using nlohmann::json;
+
+std::string type_of(const json& object) {
+  if (!object.is_object()) return "";
+  const auto it = object.find("@type");
+  return it != object.end() && it->is_string() ? it->get<std::string>() : "";
+}
+
+std::int64_t integer(const json& object, const char* key) {
+  if (!object.is_object()) return 0;
+  const auto it = object.find(key);
+  return it != object.end() && it->is_number_integer() ? it->get<std::int64_t>() : 0;
+}
+
+std::string text_field(const json& object, const char* key) {
+  if (!object.is_object()) return "";
+  const auto it = object.find(key);
+  return it != object.end() && it->is_string() ? it->get<std::string>() : "";
+}
+
+bool is_error(const json& answer) { return type_of(answer) == "error"; }
+
+std::string error_text(const json& error) {
+  return std::to_string(integer(error, "code")) + " " + text_field(error, "message");
+}
+
+std::optional<std::int64_t> flood_wait_seconds(const json& answer) {
+  if (!is_error(answer) || integer(answer, "code") != 429) return std::nullopt;
+  const std::string message = text_field(answer, "message");
+  constexpr std::string_view marker = "retry after ";
+  const std::size_t at = message.find(marker);
+  if (at == std::string::npos) return std::nullopt;
+  const char* first = message.data() + at + marker.size();
+  const char* last = message.data() + message.size();
+  std::int64_t seconds = 0;
+  const auto [end, error] = std::from_chars(first, last, seconds);
+  if (error != std::errc() || end == first || seconds < 0) return std::nullopt;
+  return seconds;
+}
+
+bool is_member_status(const json& status) {
+  const std::string type = type_of(status);
+  if (type == "chatMemberStatusCreator" || type == "chatMemberStatusRestricted") return status.value("is_member", false);
+  return type == "chatMemberStatusAdministrator" || type == "chatMemberStatusMember";
+}
+
+std::int64_t member_until(const json& status) {
+  return type_of(status) == "chatMemberStatusMember" ? integer(status, "member_until_date") : 0;
+}

@@ -1,0 +1,35 @@
+// Reading TDLib's JSON objects: one set of helpers for the live client and the tools that share
+// its session, so that a field of the wrong type or a missing one reads the same everywhere.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+/// The object's "@type", or "" when it is no object or has none.
+std::string type_of(const nlohmann::json& object);
+
+/// The integer field `key` of `object`, or 0 when it is missing or no integer.
+std::int64_t integer(const nlohmann::json& object, const char* key);
+
+/// The text field `key` of `object`, or "" when it is missing or no text.
+std::string text_field(const nlohmann::json& object, const char* key);
+
+/// True when `answer` is TDLib's "error" object.
+bool is_error(const nlohmann::json& answer);
+
+/// An error object as "CODE MESSAGE", for reports.
+std::string error_text(const nlohmann::json& error);
+
+/// The seconds that Telegram's flood control asks to wait when `answer` is error 429 "Too Many
+/// Requests: retry after N"; nothing for any other answer.
+std::optional<std::int64_t> flood_wait_seconds(const nlohmann::json& answer);
+
+/// True when a chatMemberStatus makes the account a member: not left, not banned, and not a
+/// creator or restricted user who is outside the chat (is_member false).
+bool is_member_status(const nlohmann::json& status);
+
+/// The end of a paid membership (chatMemberStatusMember's member_until_date), 0 when it has none.
+std::int64_t member_until(const nlohmann::json& status);
