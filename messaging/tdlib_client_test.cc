@@ -52,12 +52,12 @@ class TdlibClientTest : public ::testing::Test {
 
   std::string database() const { return (directory_ / "Telegram").string(); }
 
-  void open() {
+  void open(std::vector<std::int64_t> watched = {channel_id}) {
     TdlibSettings settings;
     settings.database_directory = database();
     settings.api_id = 94575;
     settings.api_hash = api_hash;
-    settings.watched_channel_ids = {channel_id};
+    settings.watched_channel_ids = std::move(watched);
     settings.now = td.now();
     settings.stop_requested = [this] { return stop || (stop_when_idle && td.idle()); };
     settings.wall_clock = [this] { return wall_clock; };
@@ -479,6 +479,215 @@ TEST_F(TdlibClientTest, TheFetchOutlastsAnOutageAndOnlyConnectedTimeCountsToward
                           "close too: no answer from Telegram within 2 minutes to the fetch of the replied-to message (ready) at 260",
                       }));
   EXPECT_EQ(out.str(), "") << "the handling is suspended without a word";
+}
+
+// Flood control: TDLib waits out short flood waits by itself (its "Delay" warnings) and answers
+// late; past 60 s of them it answers 429 "retry after N". The fetch waits up to 2 minutes of
+// connected time for an answer, asks again after each N within 10 minutes of its first request,
+// and gives up at once on an N that would end past them. Messages received meanwhile wait.
+TEST_F(TdlibClientTest, AFetchHeldByFloodControlWaitsAndAsksAgainWithinTenMinutes) {
+  logged_in();
+  std::map<std::int64_t, int> asked;
+  td.on["getRepliedMessage"] = [&](const json& request) {
+    const std::int64_t id = request["message_id"];
+    const int n = ++asked[id];
+    const json post = FakeTdlib::message(channel_chat, 60, 1600000060, FakeTdlib::text("POST"));
+    if (id == 61) {  // answered after TDLib's own waits
+      td.later(FakeTdlib::new_message(FakeTdlib::message(channel_chat, 65, 1700000065, FakeTdlib::text("meanwhile"))), 10s);
+      td.later(FakeTdlib::answer_object(request, post), 80s);
+    }
+    if (id == 62) n == 1 ? td.answer_error(request, 429, "Too Many Requests: retry after 30") : td.answer(request, post);
+    if (id == 63) td.answer_error(request, 429, n == 1 ? "Too Many Requests: retry after 400" : "Too Many Requests: retry after 300");
+    if (id == 64) td.answer_error(request, 429, "Too Many Requests: retry after 900");
+  };
+  std::vector<std::string> outcomes;
+  open();
+  client->register_message_handler([&](const IncomingMessage& message) {
+    const auto began = td.clock;
+    const std::string outcome = fetch_outcome(message);
+    outcomes.push_back(outcome + " (" + std::to_string(std::chrono::duration_cast<std::chrono::seconds>(td.clock - began).count()) + " s)");
+    if (message.text == "r4") stop = true;
+  });
+  client->start("+1");
+  for (std::int64_t id : {61, 62, 63, 64})
+    td.update(FakeTdlib::new_message(FakeTdlib::message(channel_chat, id, 1700000000 + id, FakeTdlib::text("r" + std::to_string(id - 60)),
+                                                        FakeTdlib::reply_to(channel_chat, 60))));
+
+  client->run_until_disconnected();
+
+  EXPECT_EQ(outcomes, (std::vector<std::string>{
+                          "r1: POST@1600000060 (80 s)",
+                          "r2: POST@1600000060 (30 s)",
+                          "r3: Telegram's flood control asks to wait 300 seconds before the fetch of the replied-to message may "
+                          "be asked again, longer than the reader waits (10 minutes from the first request) (400 s)",
+                          "r4: Telegram's flood control asks to wait 900 seconds before the fetch of the replied-to message may "
+                          "be asked again, longer than the reader waits (10 minutes from the first request) (0 s)",
+                          "meanwhile: nothing (0 s)",
+                      }));
+  EXPECT_EQ(asked, (std::map<std::int64_t, int>{{61, 1}, {62, 2}, {63, 2}, {64, 1}}));
+  EXPECT_EQ(err.str(),
+            "WARNING:messaging:the message dated 1700000062 waits 30 seconds for Telegram's flood control before the fetch "
+            "of the replied-to message is asked again\n"
+            "WARNING:messaging:the message dated 1700000063 waits 400 seconds for Telegram's flood control before the fetch "
+            "of the replied-to message is asked again\n");
+}
+
+// A post that the channel deletes while it waits for its turn is not acted on; from_cache only
+// says that TDLib let go of its copy, and a post already handled stays as it was.
+TEST_F(TdlibClientTest, APostDeletedBeforeItsTurnIsNotHandled) {
+  logged_in();
+  const auto deletion = [](std::vector<std::int64_t> ids, bool is_permanent, bool from_cache) {
+    return json{{"@type", "updateDeleteMessages"}, {"chat_id", channel_chat}, {"message_ids", ids},
+                {"is_permanent", is_permanent}, {"from_cache", from_cache}};
+  };
+  td.on["getRepliedMessage"] = [&](const json& request) {
+    td.update(FakeTdlib::new_message(FakeTdlib::message(channel_chat, 71, 1700000071, FakeTdlib::text("EURUSD BUY @ 1.1"))));
+    td.update(FakeTdlib::new_message(FakeTdlib::message(channel_chat, 72, 1700000072, FakeTdlib::text("kept in memory"))));
+    td.update(FakeTdlib::new_message(FakeTdlib::message(private_chat, 71, 1700000073, FakeTdlib::text("same id elsewhere"))));
+    td.update(deletion({71}, true, false));
+    td.update(deletion({72}, false, true));
+    td.update(deletion({70}, true, false));  // the reply under way
+    td.later(FakeTdlib::answer_object(request, FakeTdlib::message(channel_chat, 69, 1600000069, FakeTdlib::text("POST"))), 5s);
+    stop_when_idle = true;
+  };
+  std::vector<std::string> handled;
+  open();
+  client->register_message_handler([&](const IncomingMessage& message) { handled.push_back(fetch_outcome(message)); });
+  client->start("+1");
+  td.update(FakeTdlib::new_chat(private_chat, {{"@type", "chatTypePrivate"}, {"user_id", private_chat}}, "Ann"));
+  td.update(FakeTdlib::new_message(
+      FakeTdlib::message(channel_chat, 70, 1700000070, FakeTdlib::text("close"), FakeTdlib::reply_to(channel_chat, 69))));
+
+  client->run_until_disconnected();
+
+  EXPECT_EQ(handled, (std::vector<std::string>{"close: POST@1600000069", "kept in memory: nothing", "same id elsewhere: nothing"}));
+  EXPECT_EQ(err.str(),
+            "WARNING:messaging:message dated 1700000071 was deleted in the channel before its turn came; it is not acted on\n");
+}
+
+// Replies in chats that no slot watches are never fetched: their messages are dropped unread,
+// and a fetch there would only cost requests and hold the channel's posts up.
+TEST_F(TdlibClientTest, RepliesInChatsThatNoSlotWatchesAreNotFetched) {
+  logged_in();
+  td.on["getRepliedMessage"] = [this](const json& request) {
+    td.answer(request, FakeTdlib::message(channel_chat, 80, 1600000080, FakeTdlib::text("POST")));
+  };
+  open();
+  client->start("+1");
+  td.update(FakeTdlib::new_chat(private_chat, {{"@type", "chatTypePrivate"}, {"user_id", private_chat}}, "Ann"));
+  td.update(FakeTdlib::new_chat(group_chat, {{"@type", "chatTypeBasicGroup"}, {"basic_group_id", 4242}}, "Group"));
+  td.update(FakeTdlib::new_message(
+      FakeTdlib::message(private_chat, 81, 1700000081, FakeTdlib::text("close"), FakeTdlib::reply_to(private_chat, 1))));
+  td.update(FakeTdlib::new_message(
+      FakeTdlib::message(group_chat, 82, 1700000082, FakeTdlib::text("close"), FakeTdlib::reply_to(group_chat, 2))));
+  td.update(FakeTdlib::new_message(
+      FakeTdlib::message(channel_chat, 83, 1700000083, FakeTdlib::text("close"), FakeTdlib::reply_to(channel_chat, 80))));
+  stop_when_idle = true;
+
+  client->run_until_disconnected();
+
+  ASSERT_EQ(delivered.size(), 3u);
+  EXPECT_FALSE(delivered[0].fetch_replied);
+  EXPECT_FALSE(delivered[1].fetch_replied);
+  ASSERT_TRUE(delivered[2].fetch_replied);
+  EXPECT_EQ(delivered[2].id, 83);
+  const std::vector<json> fetched = td.requests("getRepliedMessage");
+  EXPECT_TRUE(fetched.empty()) << "nothing fetched until the channel's reply is handled";
+}
+
+// Telegram turns a basic group that grows into a supergroup with a new chat id. The reader
+// follows it: the supergroup's messages go to the group's slot, it is opened, a reply there to a
+// post made before the upgrade counts as a reply, and one warning says what to change.
+TEST_F(TdlibClientTest, AWatchedGroupThatIsUpgradedWhileRunningKeepsItsSlot) {
+  static constexpr std::int64_t group_id = 4242;
+  static constexpr std::int64_t supergroup_id = 1500000001;
+  static constexpr std::int64_t supergroup_chat = -1001500000001;
+  logged_in();
+  td.on["getOption"] = [this](const json&) {
+    td.update(FakeTdlib::authorization("authorizationStateReady"));
+    td.update(FakeTdlib::supergroup(channel_id));
+    td.update(FakeTdlib::new_chat(channel_chat, FakeTdlib::channel_type(channel_id), "Kestrave VIP"));
+    td.update(FakeTdlib::basic_group(group_id));
+    td.update(FakeTdlib::new_chat(group_chat, {{"@type", "chatTypeBasicGroup"}, {"basic_group_id", group_id}}, "Gold group"));
+    td.update(FakeTdlib::connection("connectionStateReady"));
+  };
+  td.on["getRepliedMessage"] = [this](const json& request) {
+    td.answer(request, FakeTdlib::message(group_chat, 1, 1700000001, FakeTdlib::text("EURUSD BUY @ 1.1")));
+  };
+  open({channel_id, group_id});
+  client->start("+1");
+  td.update(FakeTdlib::new_message(FakeTdlib::message(group_chat, 1, 1700000001, FakeTdlib::text("EURUSD BUY @ 1.1"))));
+  td.update(FakeTdlib::supergroup(supergroup_id, FakeTdlib::member(), false));
+  td.update(FakeTdlib::new_chat(supergroup_chat, {{"@type", "chatTypeSupergroup"}, {"supergroup_id", supergroup_id}, {"is_channel", false}},
+                                "Gold group"));
+  td.update(FakeTdlib::basic_group(group_id, {{"@type", "chatMemberStatusBanned"}, {"banned_until_date", 0}}, false, supergroup_id));
+  td.update(FakeTdlib::new_message(FakeTdlib::message(
+      group_chat, 2, 1700000002, {{"@type", "messageChatUpgradeTo"}, {"supergroup_id", supergroup_id}})));
+  td.update(FakeTdlib::new_message(FakeTdlib::message(
+      supergroup_chat, 3, 1700000003, {{"@type", "messageChatUpgradeFrom"}, {"title", "Gold group"}, {"basic_group_id", group_id}})));
+  td.update(FakeTdlib::new_message(
+      FakeTdlib::message(supergroup_chat, 4, 1700000004, FakeTdlib::text("close"), FakeTdlib::reply_to(group_chat, 1))));
+  td.update(FakeTdlib::new_message(FakeTdlib::message(supergroup_chat, 5, 1700000005, FakeTdlib::text("XAUUSD SELL @ 2000"))));
+  stop_when_idle = true;
+  std::vector<std::string> handled;
+  client->register_message_handler([&](const IncomingMessage& message) {
+    handled.push_back(fetch_outcome(message) + " to " + std::to_string(message.destination.id) +
+                      (message.destination.kind == PeerKind::peerChat ? " (group)" : ""));
+  });
+
+  client->run_until_disconnected();
+
+  EXPECT_EQ(handled, (std::vector<std::string>{
+                         "EURUSD BUY @ 1.1: nothing to 4242 (group)",
+                         ": nothing to 4242 (group)",
+                         ": nothing to 4242 (group)",
+                         "close: EURUSD BUY @ 1.1@1700000001 to 4242 (group)",
+                         "XAUUSD SELL @ 2000: nothing to 4242 (group)",
+                     }));
+  std::vector<json> opened;
+  for (const json& request : td.requests("openChat")) opened.push_back(request["chat_id"]);
+  EXPECT_EQ(opened, (std::vector<json>{channel_chat, group_chat, supergroup_chat}));
+  EXPECT_EQ(td.requests("getRepliedMessage").at(0)["chat_id"], supergroup_chat);
+  EXPECT_EQ(err.str(),
+            "WARNING:messaging:the basic group 4242 of slot 2 became the supergroup 1500000001 (Telegram upgraded it); its posts "
+            "go to slot 2 as before. Change the slot's channel id from 4242 to 1500000001 in the channel setting (CHANNELS or "
+            "CHANNEL_ID) at the next build\n")
+      << "an upgrade is no removal";
+}
+
+// A paid channel's bot removes members whose subscription ended: the reader says that nothing
+// more will arrive, and says so again when the account is back (then the channel is opened
+// again). A membership with an end is named, and once more in its last day.
+TEST_F(TdlibClientTest, MembershipLostRegainedOrEndingWhileRunningIsWarnedAbout) {
+  logged_in();
+  const std::int64_t ends = 1700000000 + 2 * 86400;
+  open();
+  client->register_message_handler([this](const IncomingMessage& message) {
+    if (message.text == "a day later") wall_clock += 86400 + 10;
+  });
+  client->start("+1");
+  td.update(FakeTdlib::supergroup(channel_id, {{"@type", "chatMemberStatusLeft"}}));
+  td.update(FakeTdlib::supergroup(channel_id, {{"@type", "chatMemberStatusLeft"}}));
+  td.update(FakeTdlib::supergroup(channel_id));
+  td.update(FakeTdlib::supergroup(channel_id, FakeTdlib::member(ends)));
+  td.update(FakeTdlib::new_message(FakeTdlib::message(channel_chat, 1, 1700000001, FakeTdlib::text("a day later"))));
+  td.update(FakeTdlib::new_message(FakeTdlib::message(channel_chat, 2, 1700000002, FakeTdlib::text("and on"))));
+  td.later(FakeTdlib::new_message(FakeTdlib::message(channel_chat, 3, 1700000003, FakeTdlib::text("still on"))), 1s);
+  stop_when_idle = true;
+
+  client->run_until_disconnected();
+
+  EXPECT_EQ(td.requests("openChat").size(), 2u) << "opened at the start and when back";
+  EXPECT_EQ(err.str(),
+            "WARNING:messaging:the account is no longer in slot 1's channel Kestrave VIP (1385294675) (it left, or was "
+            "removed, for example when a subscription ended); no posts of it will arrive\n"
+            "WARNING:messaging:the account is in slot 1's channel Kestrave VIP (1385294675) again; its posts arrive again\n"
+            "WARNING:messaging:the account's membership of slot 1's channel Kestrave VIP (1385294675) ends at 1700172800 (a "
+            "paid subscription); renew it in time, or no posts of it will arrive after that\n"
+            "WARNING:messaging:the account's membership of slot 1's channel Kestrave VIP (1385294675) ends in less than 24 "
+            "hours, at 1700172800; renew it, or no posts of it will arrive after that\n"
+            "WARNING:messaging:message dated 1700000002 handed over 86408 seconds after it was posted\n"
+            "WARNING:messaging:message dated 1700000003 handed over 86407 seconds after it was posted\n");
 }
 
 // A stop goes on for the grace: the handling under way finishes when its answer comes, and
