@@ -2,6 +2,7 @@
 
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -296,6 +297,7 @@ class SupervisedTdlib : public ::testing::Test {
     const SupervisionIo io{out, err,
                            [this, pauses]() mutable {
                              out << "[pause]\n";
+                             if (on_pause) on_pause();
                              if (pauses-- == 0) stop = 2;
                            },
                            [] { return std::string("2026.01.02 03:04:05"); }, [this] { return stop; }};
@@ -314,6 +316,7 @@ class SupervisedTdlib : public ::testing::Test {
   std::ostringstream err;
   int stop = 0;
   std::string stop_after;  // the handling after which a stop is asked
+  std::function<void()> on_pause;  // what TDLib does while the reader pauses
 
  private:
   std::filesystem::path directory_;
@@ -398,6 +401,150 @@ TEST_F(SupervisedTdlib, ABlipInTheFirstStartLeadsToSupervisionAndTheCatchUpIsHan
   EXPECT_EQ(out.str(), lines({greeting, reconnect, connected, "[handled made while down]\n", "[handled also while down]\n"}));
   EXPECT_EQ(td.requests("openChat").size(), 2u);
   EXPECT_EQ(err.str(), "");
+}
+
+// TDLib hands over an outage's catch-up as soon as the link is back, also while the reader
+// pauses between attempts or is inside a start; a stop then must not lose it: the grace hands it
+// over before TDLib closes, without the greeting where the stop came before it.
+TEST_F(SupervisedTdlib, AStopInThePauseOrInTheFirstStartStillHandlesWhatTdlibReceived) {
+  struct Case {
+    const char* name;
+    std::function<void()> arrange;
+    int pauses;
+    std::string transcript;
+  };
+  const std::vector<Case> cases = {
+      {"stop in the pause after a failed attempt",
+       [this] {
+         td.on["getOption"] = [this](const json&) {
+           for (const json& update : ready_session()) td.update(update);
+           td.update(FakeTdlib::connection("connectionStateReady"));
+         };
+         td.on["openChat"] = [this](const json& request) {
+           td.answer_ok(request);
+           td.update(FakeTdlib::connection("connectionStateConnecting"));
+         };
+         on_pause = [this] {
+           td.update(FakeTdlib::connection("connectionStateReady"));
+           td.update(post(1, "EURUSD SELL @ 1.1"));
+           td.update(post(2, "close", FakeTdlib::reply_to(channel_chat, 1)));
+           stop = 1;  // SIGHUP: the terminal was closed
+         };
+       },
+       5, lines({greeting, connected, reconnect, reconnect, "[pause]\n", "[handled EURUSD SELL @ 1.1]\n", "[handled close <- POST]\n"})},
+      {"stop while the first start opens the channel",
+       [this] {
+         td.on["getOption"] = [this](const json&) {
+           for (const json& update : ready_session()) td.update(update);
+           td.update(FakeTdlib::connection("connectionStateUpdating"));
+           td.update(post(1, "EURUSD SELL @ 1.1"));
+         };
+         td.on["openChat"] = [this](const json&) {
+           td.update(post(2, "close", FakeTdlib::reply_to(channel_chat, 1)));
+           stop = 2;
+         };
+       },
+       5, lines({"[handled EURUSD SELL @ 1.1]\n", "[handled close <- POST]\n"})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    td = FakeTdlib();
+    SetUp();
+    out.str("");
+    err.str("");
+    stop = 0;
+    on_pause = nullptr;
+    td.on["getRepliedMessage"] = [this](const json& request) {
+      td.answer(request, FakeTdlib::message(channel_chat, 1, 1700000001, FakeTdlib::text("POST")));
+    };
+    c.arrange();
+
+    const int status = run(c.pauses);
+
+    EXPECT_EQ(status, 128 + stop);
+    EXPECT_EQ(out.str(), c.transcript);
+    EXPECT_EQ(err.str(), "") << "nothing dropped";
+    EXPECT_EQ(td.request_types().back(), "close");
+  }
+}
+
+// On a big account each request behind loadChats can be held by flood control for a minute and
+// then answered 429; a start goes on waiting while the link stands, for up to 10 minutes, with
+// one warning after 30 s. Past that: a failure at the first start, a new attempt later.
+TEST_F(SupervisedTdlib, ASlowChatListIsWaitedForUpToTenMinutes) {
+  const std::string held =
+      "WARNING:messaging:loading the chat list has waited 30 seconds for Telegram, which holds requests back under its "
+      "flood control (TDLib's \"Delay\" warnings); the reader keeps waiting up to 10 minutes\n";
+  struct Case {
+    const char* name;
+    std::function<void()> arrange;
+    std::string transcript;
+    std::string report;
+    int status;
+  };
+  const std::vector<Case> cases = {
+      {"answered after a 429 and a long wait",
+       [this] {
+         td.on["loadChats"] = [this](const json& request) {
+           if (td.requests("loadChats").size() == 1) return td.answer_error(request, 429, "Too Many Requests: retry after 20");
+           td.later(FakeTdlib::new_chat(channel_chat, FakeTdlib::channel_type(1385294675), "Kestrave VIP"), 44s);
+           td.later(FakeTdlib::answer_object(request, {{"@type", "ok"}}), 1s);
+         };
+         stop_after = "EURUSD SELL @ 1.1";
+         td.on["openChat"] = [this](const json& request) {
+           td.answer_ok(request);
+           td.update(post(1, "EURUSD SELL @ 1.1"));
+         };
+       },
+       lines({greeting, connected, "[handled EURUSD SELL @ 1.1]\n"}), held, 130},
+      {"no answer within 10 minutes at the first start",
+       [this] { td.on["loadChats"] = [](const json&) {}; }, "",
+       held + "no answer from Telegram within 10 minutes to loading the chat list (ready)\n", 1},
+      {"a 429 that would end past the 10 minutes",
+       [this] {
+         td.on["loadChats"] = [this](const json& request) {
+           td.answer_error(request, 429, td.requests("loadChats").size() == 1 ? "Too Many Requests: retry after 100"
+                                                                            : "Too Many Requests: retry after 540");
+         };
+       },
+       "",
+       held + "Telegram's flood control asks to wait 540 seconds before loading the chat list may be asked again, longer "
+              "than the reader waits (10 minutes from the first request)\n",
+       1},
+      {"no answer within 10 minutes in a supervised attempt",
+       [this] {
+         td.on["loadChats"] = [this](const json& request) {
+           if (td.requests("loadChats").size() <= 2) return td.answer_error(request, 404, "Not Found");
+         };
+         td.on["openChat"] = [this](const json& request) {
+           td.answer_ok(request);
+           td.update(FakeTdlib::connection("connectionStateConnecting"));
+           td.update(FakeTdlib::connection("connectionStateReady"));
+         };
+       },
+       lines({greeting, connected, reconnect, reconnect, "[pause]\n"}), held, 130},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    td = FakeTdlib();
+    SetUp();
+    out.str("");
+    err.str("");
+    stop = 0;
+    stop_after.clear();
+    td.on["getOption"] = [this](const json&) {
+      td.update(FakeTdlib::authorization("authorizationStateReady"));
+      td.update(FakeTdlib::supergroup(1385294675));
+      td.update(FakeTdlib::connection("connectionStateReady"));
+    };
+    td.on["openChat"] = [this](const json& request) { td.answer_ok(request); };
+    c.arrange();
+
+    EXPECT_EQ(run(0), c.status);
+
+    EXPECT_EQ(out.str(), c.transcript);
+    EXPECT_EQ(err.str(), c.report);
+  }
 }
 
 }  // namespace
