@@ -194,6 +194,14 @@ TEST_F(ChatListTest, ListsTheChannelsAndGroupsOfBothListsByTitleWithTheSettingsI
   EXPECT_EQ(out.str(), "");
 }
 
+TEST_F(ChatListTest, TheSupergroupThatAWatchedBasicGroupBecameCarriesItsSlot) {
+  main = {basic_group(4444, "Gold group", member(), false), supergroup(77, false, "Gold group")};
+  const std::vector<ListedChat> chats = list();
+  ASSERT_EQ(chats.size(), 1u);
+  EXPECT_EQ(chats[0].upgraded_from, 4444);
+  EXPECT_EQ(format_chat_list(chats, {4444}), "77  supergroup  slot 1  Gold group\n");
+}
+
 TEST_F(ChatListTest, AnAccountWithoutGroupsListsNothing) {
   main = {private_chat(777, "Anna"), secret_chat(888, "Bob")};
   const std::vector<ListedChat> chats = list();

@@ -327,38 +327,37 @@ class TdlibClient final : public TelegramClient {
 
   // Waits for the answer to request `extra`. Inside a handling (the fetch of a replied-to
   // message) only time while connected counts towards the fetch's budget, and a stop leaves the
-  // grace to finish. Elsewhere a stop ends the wait at once, and a request that Telegram holds
-  // back while the link stands (flood control) keeps waiting, up to the patience.
+  // grace to finish. Elsewhere a stop ends the wait at once, only time without the link counts
+  // towards the time-out, and a request that Telegram holds back while the link stands (flood
+  // control) keeps waiting, up to the patience.
   json wait_for(std::int64_t extra, Operation& operation) {
     const bool in_handling = handling_ > 0;
     const Clock::duration budget = in_handling ? settings_.fetch_budget : settings_.service_timeout;
     Clock::duration counted{0};
     Clock::time_point last = settings_.now();
-    bool link_seen = connected_;
     while (true) {
       if (std::optional<json>& answer = waiting_.at(extra)) return std::move(*answer);
       if (closed_) throw session_ended();
       if (stopping() && (!in_handling || settings_.now() >= *stop_deadline_))
         throw ClientError(FailureKind::other, "stopped before Telegram answered " + operation.what);
-      const bool counts = !in_handling || connected_;
+      const bool counts = in_handling == connected_;
       Clock::time_point until = counts ? last + (budget - counted) : settings_.now() + std::chrono::seconds(1);
-      if (!in_handling && link_seen) until = next_patience_mark(operation);
+      if (!in_handling) until = std::min(until, next_patience_mark(operation));
       if (stop_deadline_) until = std::min(until, *stop_deadline_);
       pump(until);
       const Clock::time_point now = settings_.now();
       if (counts) counted += now - last;
       last = now;
-      link_seen = link_seen || connected_;
       if (waiting_.at(extra)) continue;
-      if (!in_handling && link_seen) {
-        note_held(operation);
-        if (now >= operation.first + settings_.patience)
-          throw ClientError(FailureKind::timeout, "no answer from Telegram within " + duration_text(settings_.patience) +
-                                                      " to " + operation.what + " (" + describe_connection(connection_state_) + ")");
-      } else if (counted >= budget) {
-        throw ClientError(FailureKind::timeout, "no answer from Telegram within " + duration_text(std::chrono::duration_cast<std::chrono::seconds>(budget)) +
+      if (counted >= budget)
+        throw ClientError(FailureKind::timeout, "no answer from Telegram within " +
+                                                    duration_text(std::chrono::duration_cast<std::chrono::seconds>(budget)) +
                                                     " to " + operation.what + " (" + describe_connection(connection_state_) + ")");
-      }
+      if (in_handling) continue;
+      if (connected_) note_held(operation);
+      if (now >= operation.first + settings_.patience)
+        throw ClientError(FailureKind::timeout, "no answer from Telegram within " + duration_text(settings_.patience) +
+                                                    " to " + operation.what + " (" + describe_connection(connection_state_) + ")");
     }
   }
 

@@ -776,6 +776,29 @@ TEST_F(TdlibClientTest, StartTimesOutWhenTheServiceDoesNotAnswer) {
   EXPECT_FALSE(client->is_connected());
 }
 
+// A start's request that Telegram holds back keeps waiting only while the link stands: 30 s
+// without it end the wait as a time-out, as when the link never came.
+TEST_F(TdlibClientTest, AStartsRequestTimesOutAfterThirtySecondsWithoutTheLink) {
+  logged_in();
+  td.on["getOption"] = [this](const json&) {
+    td.update(FakeTdlib::authorization("authorizationStateReady"));
+    td.update(FakeTdlib::connection("connectionStateReady"));
+  };
+  td.on["loadChats"] = [this](const json&) { td.later(FakeTdlib::connection("connectionStateConnecting"), 20s); };
+  open();
+  try {
+    client->start("+1");
+    FAIL() << "start returned";
+  } catch (const ClientError& failure) {
+    EXPECT_EQ(failure.kind(), FailureKind::timeout);
+    EXPECT_STREQ(failure.what(), "no answer from Telegram within 30 seconds to loading the chat list (connecting)");
+  }
+  const auto waited = td.clock - FakeTdlib::Clock::time_point{};
+  EXPECT_GE(waited, 50s);
+  EXPECT_LT(waited, 51s);
+  EXPECT_EQ(err.str(), "") << "no word of flood control while the link is down";
+}
+
 TEST_F(TdlibClientTest, StartWaitsForTheConnectionWithinTheTimeOut) {
   logged_in();
   td.on["getOption"] = [this](const json&) {
