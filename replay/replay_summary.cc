@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "intake/time_stamp.h"
-#include "messaging/telegram_export.h"
+#include "replay/telegram_export.h"
 #include "signals/signal_line.h"
 
 namespace {

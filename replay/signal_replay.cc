@@ -14,7 +14,7 @@
 
 #include "intake/event_handler.h"
 #include "intake/time_stamp.h"
-#include "messaging/recording.h"
+#include "replay/recording.h"
 #include "replay/progress.h"
 #include "replay/replay_summary.h"
 #include "replay/review_page.h"

@@ -1,4 +1,4 @@
-#include "messaging/recording.h"
+#include "replay/recording.h"
 
 #include <gtest/gtest.h>
 
@@ -73,8 +73,8 @@ TEST(Recording, ABrokenFirstLineIsReportedByItsFormat) {
 }
 
 TEST(Recording, TheExportAndItsJsonLinesGiveTheSameMessages) {
-  std::ifstream as_export(MESSAGING_TESTDATA "/export.json", std::ios::binary);
-  std::ifstream as_lines(MESSAGING_TESTDATA_BUILT "/export.jsonl", std::ios::binary);
+  std::ifstream as_export(REPLAY_TESTDATA "/export.json", std::ios::binary);
+  std::ifstream as_lines(REPLAY_TESTDATA_BUILT "/export.jsonl", std::ios::binary);
   ASSERT_TRUE(as_export && as_lines);
   RecordedMessages from_export = read_recording(as_export, "export.json");
   RecordedMessages from_lines = read_recording(as_lines, "export.jsonl");

@@ -1,4 +1,4 @@
-#include "messaging/telegram_export.h"
+#include "replay/telegram_export.h"
 
 #include <charconv>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "messaging/telegram_export.h"
+#include "replay/telegram_export.h"
 
 #include <gtest/gtest.h>
 
@@ -49,7 +49,7 @@ std::pair<std::vector<Read>, std::string> read_all(const std::string& text) {
 }  // namespace
 
 TEST(TelegramExport, ReadsTheFixturesMessages) {
-  std::ifstream in(MESSAGING_TESTDATA "/export.json", std::ios::binary);
+  std::ifstream in(REPLAY_TESTDATA "/export.json", std::ios::binary);
   ASSERT_TRUE(in);
   const auto [read, error] = read_all(in);
   EXPECT_EQ(error, "");
@@ -181,7 +181,7 @@ TEST(TelegramExport, ReadsInOnePassAcrossItsBuffer) {
 }
 
 TEST(TelegramExport, CutAnywhereItSaysSoAfterTheMessagesBeforeTheCut) {
-  std::ifstream in(MESSAGING_TESTDATA "/export.json", std::ios::binary);
+  std::ifstream in(REPLAY_TESTDATA "/export.json", std::ios::binary);
   const std::string whole(std::istreambuf_iterator<char>(in), {});
   const auto [all, none] = read_all(whole);
   ASSERT_EQ(none, "");

@@ -1,4 +1,4 @@
-#include "messaging/replay_client.h"
+#include "replay/replay_client.h"
 
 #include <gtest/gtest.h>
 
