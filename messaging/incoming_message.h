@@ -22,6 +22,8 @@ struct IncomingMessage {
   Destination destination;
   /// Seconds since the Unix epoch, already rounded to the nearest whole second.
   std::int64_t date = 0;
+  /// The message's id within its chat (TDLib's message id, or the export's "id"); 0 when unknown.
+  std::int64_t id = 0;
   /// Fetches the message this one directly answers. Returns nothing when it is no reply (or
   /// the answered message is gone); throws ClientError when the fetch fails. Empty means no reply.
   std::function<std::optional<IncomingMessage>()> fetch_replied;

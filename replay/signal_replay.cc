@@ -97,11 +97,9 @@ int main(int argc, char** argv) {
   };
   bool chat_told = false;
   bool dates_told = false;
-  // The replay client handles each message before it reads the next.
-  struct {
-    std::int64_t id = 0;
-    std::optional<std::int64_t> reply_to;
-  } current;
+  // The replay client handles each message before it reads the next; the message tells how to
+  // fetch what it answers, the recording which id that is.
+  std::optional<std::int64_t> reply_to;
   std::string bad_input;
   try {
     RecordedMessages recorded = read_recording(input, name, &facts);
@@ -116,7 +114,7 @@ int main(int argc, char** argv) {
         tell(local_dates_note(name));
       }
       if (next) {
-        current = {next->id, next->reply_to};
+        reply_to = next->reply_to;
         count_read(tally, next->message.date);
         update_progress(progress, tally.read);
       }
@@ -124,11 +122,11 @@ int main(int argc, char** argv) {
     });
     client->register_message_handler([&](const IncomingMessage& message) {
       const HandlingOutcome outcome = handle_message(message, output);
-      count_handling(tally, current.id, outcome);
+      count_handling(tally, message.id, outcome);
       std::cout << console.view();
       if (page_path && outcome.watched)
-        write_page_row(page, {tally.watched - 1, message.date, current.id, current.reply_to, message.text, console.view(),
-                              outcome, output.channels.size() > 1});
+        write_page_row(page, {tally.watched - 1, message.date, message.id, reply_to, message.text, outcome,
+                              output.channels.size() > 1});
       console.str("");
       if (held.tellp() > 0) {
         std::cout.flush();

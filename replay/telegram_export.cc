@@ -268,7 +268,7 @@ std::optional<RecordedMessage> message_of(const Scan& scan, const json& entry, P
   }
 
   RecordedMessage recorded;
-  recorded.id = *id;
+  recorded.message.id = *id;
   recorded.where = scan.name + ":" + std::to_string(start.line);
   // An export holds one chat, the one the trader exported: its watched channel, or slot 1's.
   static const std::vector<std::int64_t> watched = [] {

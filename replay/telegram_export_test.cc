@@ -33,7 +33,7 @@ std::pair<std::vector<Read>, std::string> read_all(std::istream& in) {
     while (std::optional<RecordedMessage> m = next()) {
       EXPECT_EQ(m->message.destination.kind, PeerKind::peerChannel);
       EXPECT_EQ(m->message.destination.id, idChannel1);
-      read.push_back({m->id, m->message.text, m->message.date, m->reply_to});
+      read.push_back({m->message.id, m->message.text, m->message.date, m->reply_to});
     }
   } catch (const ReplayError& e) {
     return {read, e.what()};
@@ -172,7 +172,7 @@ TEST(TelegramExport, ReadsInOnePassAcrossItsBuffer) {
   for (int id = 1; id <= 3; ++id) {
     const std::optional<RecordedMessage> m = next();
     ASSERT_TRUE(m);
-    EXPECT_EQ(m->id, id);
+    EXPECT_EQ(m->message.id, id);
     EXPECT_EQ(m->message.text, long_text + "\"}");
     EXPECT_EQ(m->where, "result.json:" + std::to_string(id + 1));
   }
