@@ -188,7 +188,7 @@ std::optional<std::int64_t> local_seconds_of(const std::string& text) {
   }
   const auto field = [&](std::size_t at, std::size_t length) {
     int value = 0;
-    for (std::size_t i = at; i < at + length; ++i) value = value * 10 + (text[i] - '0');
+    std::from_chars(text.data() + at, text.data() + at + length, value);  // digits only, as checked above
     return value;
   };
   const int year = field(0, 4), month = field(5, 2), day = field(8, 2);
