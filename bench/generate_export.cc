@@ -4,13 +4,15 @@
 // MEGABYTES (default 100) sets the size; --messages N stops after N messages instead; --one-line
 // writes the same export without line breaks, as tools that squeeze JSON leave it.
 #include <algorithm>
+#include <charconv>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 namespace {
@@ -104,6 +106,16 @@ bool squeeze(const std::string& from, const std::string& to) {
   return static_cast<bool>(out);
 }
 
+/// The whole number `text` is, or nothing.
+template <typename Number>
+std::optional<Number> whole_number(const std::string& text) {
+  Number value{};
+  const char* const end = text.data() + text.size();
+  const auto [stop, error] = std::from_chars(text.data(), end, value);
+  if (text.empty() || error != std::errc() || stop != end) return std::nullopt;
+  return value;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -113,10 +125,25 @@ int main(int argc, char** argv) {
   bool one_line = false;
   std::string path;
   for (std::size_t i = 0; i < args.size(); ++i) {
-    if (args[i] == "--one-line") one_line = true;
-    else if (args[i] == "--messages" && i + 1 < args.size()) messages = std::strtoll(args[++i].c_str(), nullptr, 10);
-    else if (path.empty()) path = args[i];
-    else megabytes = std::strtoull(args[i].c_str(), nullptr, 10);
+    if (args[i] == "--one-line") {
+      one_line = true;
+    } else if (args[i] == "--messages" && i + 1 < args.size()) {
+      const std::optional<std::int64_t> count = whole_number<std::int64_t>(args[++i]);
+      if (!count || *count < 0) {
+        std::cerr << "generate_export: --messages takes a count of messages, got '" << args[i] << "'\n";
+        return 2;
+      }
+      messages = *count;
+    } else if (path.empty()) {
+      path = args[i];
+    } else {
+      const std::optional<std::uint64_t> size = whole_number<std::uint64_t>(args[i]);
+      if (!size) {
+        std::cerr << "generate_export: MEGABYTES is a whole number, got '" << args[i] << "'\n";
+        return 2;
+      }
+      megabytes = *size;
+    }
   }
   if (path.empty()) {
     std::cerr << "usage: generate_export FILE [MEGABYTES] [--messages N] [--one-line]\n";

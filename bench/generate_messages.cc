@@ -2,10 +2,12 @@
 //   generate-messages COUNT > messages.jsonl
 // About a third are signal posts, a third replies that manage them, the rest chatter and
 // messages of other chats.
+#include <charconv>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
+#include <cstring>
 #include <string>
+#include <system_error>
 
 namespace {
 
@@ -27,10 +29,15 @@ const char* const chatter[] = {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const long count = argc > 1 ? std::strtol(argv[1], nullptr, 10) : 1000000;
-  if (count <= 0) {
-    std::fprintf(stderr, "usage: generate-messages COUNT\n");
-    return 2;
+  long count = 1000000;
+  if (argc > 1) {
+    const char* const end = argv[1] + std::strlen(argv[1]);
+    const auto [stop, error] = std::from_chars(argv[1], end, count);
+    if (error != std::errc() || stop != end || count <= 0) {
+      std::fprintf(stderr, "generate-messages: COUNT is a number of messages above 0, got '%s'\n", argv[1]);
+      std::fprintf(stderr, "usage: generate-messages COUNT\n");
+      return 2;
+    }
   }
   std::int64_t date = 1700000000;
   long last_post = -1;

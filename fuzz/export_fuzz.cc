@@ -5,7 +5,7 @@
 #include <sstream>
 #include <string>
 
-#include "messaging/recording.h"
+#include "replay/recording.h"
 #include "settings.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

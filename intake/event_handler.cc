@@ -21,10 +21,12 @@ std::size_t slot_of(const Destination& destination, const std::vector<WatchedCha
 }
 
 void print_rule_line(const HandlerOutput& output, const ReaderRule& rule, const std::string& channel,
-                     const std::string& timenow) {
+                     const std::string& timenow, HandlingOutcome& outcome) {
   std::string line(rule.console_text);
   line.append(channel).append(" (Received: ").append(timenow).append(")\n");
   output.out << line;
+  line.pop_back();
+  outcome.rules_held.push_back(std::move(line));
 }
 
 void handle(const IncomingMessage& message, const HandlerOutput& output, HandlingOutcome& outcome) {
@@ -43,7 +45,7 @@ void handle(const IncomingMessage& message, const HandlerOutput& output, Handlin
   if (!replied) {
     const ReaderRule& rule = post_rule();
     if (rule.condition(text)) {
-      print_rule_line(output, rule, channel.name, timenow);
+      print_rule_line(output, rule, channel.name, timenow, outcome);
       signal = rule.parser(text, id);
     }
   } else {
@@ -53,7 +55,7 @@ void handle(const IncomingMessage& message, const HandlerOutput& output, Handlin
     text = replied_text + "\nREPLY:\n" + reply_text;
     for (const ReaderRule* rule : reply_rules()) {
       if (!rule->condition(reply_text)) continue;
-      print_rule_line(output, *rule, channel.name, timenow);
+      print_rule_line(output, *rule, channel.name, timenow, outcome);
       signal = rule->parser(text, id);
     }
   }

@@ -40,6 +40,8 @@ struct HandlingOutcome {
   std::string written;   ///< the signal line written, empty when none
   std::string failure;   ///< why the handling was ended, empty when it was not
   std::size_t slot = 0;  ///< the slot of its channel, counted from 1; 0 when not watched
+  /// the console line of each rule that held, in the order they held, without its line feed
+  std::vector<std::string> rules_held{};
 };
 
 /// Handles one message: keeps those of a watched channel, runs the reader rules in their order,

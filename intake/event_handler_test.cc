@@ -97,9 +97,15 @@ TEST_F(Handler, ReplyRulesPrintTheirLinesAndWriteTheLastOne) {
     fs::remove(file_);
     const HandlingOutcome outcome = handle(reply(c.reply, "eurusd | buy @ 1.1"));
     std::string expected;
-    for (const auto text : c.console_texts) expected += line_of(text);
+    std::vector<std::string> rules_held;
+    for (const auto text : c.console_texts) {
+      expected += line_of(text);
+      rules_held.push_back(line_of(text));
+      rules_held.back().pop_back();
+    }
     if (*c.written) expected += signal_report(c.written);
     EXPECT_EQ(out_.str(), expected) << c.reply;
+    EXPECT_EQ(outcome.rules_held, rules_held) << c.reply;
     EXPECT_EQ(outcome.written, c.written) << c.reply;
     EXPECT_EQ(file_content(), c.written) << c.reply;
     EXPECT_EQ(fs::exists(file_), *c.written != '\0') << c.reply;
@@ -111,6 +117,7 @@ TEST_F(Handler, AFailingRuleDropsTheLinesOfEarlierRulesToo) {
   // the close rule holds, then the update rule finds no stop-loss value
   const HandlingOutcome outcome = handle(reply("take profit, set sl", "eurusd | buy @ 1.1"));
   EXPECT_EQ(out_.str(), line_of("Received trade close from: ") + line_of("Received trade update from: "));
+  EXPECT_EQ(outcome.rules_held.size(), 2u) << "the rules that held are told with the failure";
   EXPECT_EQ(outcome.written, "");
   EXPECT_FALSE(fs::exists(file_));
   EXPECT_NE(err_.str().find("ERROR:intake:message dated 1700000999 dropped: update without a stop-loss value"),

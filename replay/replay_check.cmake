@@ -6,6 +6,8 @@
 #   STDIN      ON: replay it from standard input ("-")
 #   TZ         the time zone of the replay (default UTC0, in which the fixtures' dates are)
 #   REPORT     the review page to ask for with --report, relative to the working directory
+#   ARGS       the arguments to give instead, split as a shell splits them, for the forms of the
+#              command line; REPORT then only names the page to compare
 #   EXPECTED_PAGE  a file holding the expected page from its rows to its summary's end
 #   STATUS     the expected exit status (default 0)
 #   EXPECTED_OUT, EXPECTED_ERR, EXPECTED_SIGNAL
@@ -74,12 +76,18 @@ function(replay input dir prefix)
     get_filename_component(name "${input}" NAME)
   endif()
   set(command "${REPLAY}")
-  if(DEFINED REPORT)
+  if(DEFINED ARGS)
+    separate_arguments(args UNIX_COMMAND "${ARGS}")
+    list(APPEND command ${args})
+  elseif(DEFINED REPORT)
     list(APPEND command --report "${REPORT}")
   endif()
   if(STDIN)
     copy_fixture("${input}" "${dir}/../stdin")
-    execute_process(COMMAND ${command} - WORKING_DIRECTORY "${dir}" INPUT_FILE "${dir}/../stdin"
+    if(NOT DEFINED ARGS)
+      list(APPEND command -)
+    endif()
+    execute_process(COMMAND ${command} WORKING_DIRECTORY "${dir}" INPUT_FILE "${dir}/../stdin"
                     OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE status)
   else()
     get_filename_component(folder "${dir}/${name}" DIRECTORY)
@@ -88,7 +96,10 @@ function(replay input dir prefix)
     if(NOT DEFINED ARG)
       set(ARG "${name}")
     endif()
-    execute_process(COMMAND ${command} "${ARG}" WORKING_DIRECTORY "${dir}"
+    if(NOT DEFINED ARGS)
+      list(APPEND command "${ARG}")
+    endif()
+    execute_process(COMMAND ${command} WORKING_DIRECTORY "${dir}"
                     OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE status)
   endif()
   normalize("${out}" out)
@@ -145,6 +156,7 @@ if(DEFINED SAME_AS)
   unset(NAME)
   unset(ARG)
   unset(REPORT)
+  unset(ARGS)
   replay("${SAME_AS}" "${WORK}/other" OTHER)
   if(NOT RUN_OUT STREQUAL OTHER_OUT)
     message(FATAL_ERROR "the console lines differ from those of ${SAME_AS}\n--- ${INPUT}:\n${RUN_OUT}\n--- ${SAME_AS}:\n${OTHER_OUT}")

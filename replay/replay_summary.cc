@@ -4,15 +4,10 @@
 #include <string_view>
 
 #include "intake/time_stamp.h"
-#include "messaging/telegram_export.h"
+#include "replay/telegram_export.h"
 #include "signals/signal_line.h"
 
 namespace {
-
-// In the order of the reader rules that write them.
-constexpr std::string_view commands[] = {open_command,      close_command,          closehalf_command,
-                                         closehalfbe_command, closepartial_command, closepartialbe_command,
-                                         update_command,    breakeven_command,      delete_command};
 
 // A large file can fail thousands of times; the review page lists them all.
 constexpr std::size_t failed_ids_shown = 20;
@@ -43,7 +38,7 @@ std::string replayed_as(const std::vector<WatchedChannel>& channels) {
 // Adds a count per command, in rule order, then any other.
 void add_commands(std::string& out, const std::map<std::string, std::size_t, std::less<>>& written) {
   std::map<std::string, std::size_t, std::less<>> others = written;
-  for (const std::string_view literal : commands) {
+  for (const std::string_view literal : command_literals) {
     const auto it = others.find(command_of(literal));
     if (it == others.end()) continue;
     add_count(out, "  " + it->first, it->second);

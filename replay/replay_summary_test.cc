@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "intake/time_stamp.h"
-#include "messaging/telegram_export.h"
+#include "replay/telegram_export.h"
 #include "settings.h"
 
 TEST(ReplaySummary, CountsByCommandInRuleOrderAndNamesTheFailures) {

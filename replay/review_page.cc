@@ -15,9 +15,6 @@ constexpr std::size_t fold_from_lines = 6;
 // Rows a block holds; a block is laid out as a whole when it comes into view.
 constexpr std::size_t rows_per_block = 200;
 
-// Every rule's console text begins so; the other lines a handling prints are the command's.
-constexpr std::string_view rule_line_start = "Received trade ";
-
 constexpr std::string_view style = R"css(body{margin:0;font:14px/1.35 system-ui,sans-serif;display:flex;flex-direction:column}
 #summary{order:-1;padding:4px 12px 8px;border-bottom:2px solid #999}
 .b{content-visibility:auto;contain-intrinsic-size:auto 12000px}
@@ -131,16 +128,9 @@ void write_page_row(std::ostream& page, const PageRow& row) {
   out.append(folded ? "<td class=l><div>" : "<td>");
   append_escaped(out, row.text);
   out.append(folded ? "</div><td>" : "<td>");
-  bool first = true;
-  for (std::size_t at = 0; at < row.console.size();) {
-    const std::size_t end = std::min(row.console.find('\n', at), row.console.size());
-    const std::string_view line = row.console.substr(at, end - at);
-    if (line.starts_with(rule_line_start)) {
-      if (!first) out.push_back('\n');
-      append_escaped(out, line);
-      first = false;
-    }
-    at = end + 1;
+  for (std::size_t i = 0; i < outcome.rules_held.size(); ++i) {
+    if (i > 0) out.push_back('\n');
+    append_escaped(out, outcome.rules_held[i]);
   }
   out.append("<td>");
   if (!outcome.failure.empty()) {

@@ -23,8 +23,7 @@ struct PageRow {
   std::int64_t id = 0;
   std::optional<std::int64_t> reply_to;
   std::string_view text;
-  std::string_view console;  ///< the console lines its handling printed
-  const HandlingOutcome& outcome;
+  const HandlingOutcome& outcome;  ///< with the console lines of the rules that held
   bool show_slot = false;    ///< several channels are watched: the row tells its slot
 };
 

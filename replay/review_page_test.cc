@@ -28,34 +28,33 @@ std::size_t count_of(const std::string& text, const std::string& part) {
 
 TEST(ReviewPage, RowsShowTheMessageBesideWhatTheReaderDid) {
   const std::string rule = "Received trade signal from: Kestrave VIP (Received: 2026.12.16 09:30:00)";
-  const std::string console = rule + "\n     MT4 signal: /open EURUSD,SELL,1.09,0,0,-1,-1,17 (Sent: 2026.12.16 09:30:01)\n \n";
-  const HandlingOutcome written{true, "/open EURUSD,SELL,1.09,0,0,-1,-1,17", ""};
-  const HandlingOutcome failed{true, "", "line 1 holds \"BUY\" or \"SELL\" but no \"@\": <B>BUY</B> & SELL"};
+  const HandlingOutcome written{true, "/open EURUSD,SELL,1.09,0,0,-1,-1,17", "", 0, {rule}};
+  const HandlingOutcome failed{true, "", "line 1 holds \"BUY\" or \"SELL\" but no \"@\": <B>BUY</B> & SELL", 0, {rule}};
   const HandlingOutcome nothing{true, "", ""};
+  const HandlingOutcome two_rules{
+      true, "", "", 0, {"Received trade close from: K (Received: t)", "Received trade delete from: <K> (Received: t)"}};
   const std::string date = time_stamp_at(17);
-  const std::string two_rules = "Received trade close from: K (Received: t)\nReceived trade delete from: K (Received: t)\n";
   const std::string long_text = "1\n2\n3\n4\n5\n6\n7";
-  const std::string rule_only = rule + "\n";
   struct Case {
     PageRow row;
     std::string html;
   };
   const Case cases[] = {
-      {{0, 17, 2, {}, "EURUSD SELL @ 1.09", console, written},
+      {{0, 17, 2, {}, "EURUSD SELL @ 1.09", written},
        "<div class=b><table><colgroup><col class=d><col class=i><col class=i><col class=t><col class=r><col></colgroup>\n"
        "<tr class=c><td>" + date + "<td>2<td><td>EURUSD SELL @ 1.09<td>" + rule + "<td>/open EURUSD,SELL,1.09,0,0,-1,-1,17\n"},
       // line breaks kept; the reason of a failure, escaped as every text
-      {{1, 17, 3, {}, "<b>BUY</b> & SELL\n'x'", rule_only, failed},
+      {{1, 17, 3, {}, "<b>BUY</b> & SELL\n'x'", failed},
        "<tr class=f><td>" + date + "<td>3<td><td>&lt;b&gt;BUY&lt;/b&gt; &amp; SELL\n&#39;x&#39;<td>" + rule +
            "<td>failed: line 1 holds &quot;BUY&quot; or &quot;SELL&quot; but no &quot;@&quot;: &lt;B&gt;BUY&lt;/B&gt; &amp; SELL\n"},
-      // a reply with two rules that held and nothing written; the rule lines only, in order
-      {{2, 17, 4, 3, "close or cancel", two_rules, nothing},
+      // a reply with two rules that held and nothing written: their lines, in order, escaped
+      {{2, 17, 4, 3, "close or cancel", two_rules},
        "<tr class=n><td>" + date + "<td>4<td>3<td>close or cancel<td>Received trade close from: K (Received: t)\n"
-       "Received trade delete from: K (Received: t)<td>\n"},
+       "Received trade delete from: &lt;K&gt; (Received: t)<td>\n"},
       // a long text is folded
-      {{3, 17, 5, {}, long_text, "", nothing}, "<tr class=n><td>" + date + "<td>5<td><td class=l><div>" + long_text + "</div><td><td>\n"},
+      {{3, 17, 5, {}, long_text, nothing}, "<tr class=n><td>" + date + "<td>5<td><td class=l><div>" + long_text + "</div><td><td>\n"},
       // the next block begins after 200 rows
-      {{200, 17, 6, {}, "", "", nothing},
+      {{200, 17, 6, {}, "", nothing},
        "</table></div>\n<div class=b><table><colgroup><col class=d><col class=i><col class=i><col class=t><col class=r><col></colgroup>\n"
        "<tr class=n><td>" + date + "<td>6<td><td><td><td>\n"},
   };
@@ -70,7 +69,7 @@ TEST(ReviewPage, ThePolicyAllowsExactlyThePagesOwnStyleAndScript) {
   std::ostringstream out;
   write_page_start(out, "<result>.json");
   const HandlingOutcome nothing{true, "", ""};
-  write_page_row(out, {0, 17, 1, {}, "<script>alert(1)</script>", "", nothing});
+  write_page_row(out, {0, 17, 1, {}, "<script>alert(1)</script>", nothing});
   write_page_end(out, {"<result>.json", "Replay of <result>.json:\n", "\"<chat>\"", {"a <note>"}, "<error>", 1, 0, 0});
   const std::string page = out.str();
 
@@ -99,7 +98,7 @@ TEST(ReviewPage, ThePolicyAllowsExactlyThePagesOwnStyleAndScript) {
 TEST(ReviewPage, WithSeveralChannelsEachRowTellsItsSlot) {
   std::ostringstream out;
   HandlingOutcome gold{true, "/close XAUUSD,2", "", 2};
-  write_page_row(out, {0, 17, 5, 2, "close", "", gold, true});
+  write_page_row(out, {0, 17, 5, 2, "close", gold, true});
   PageSummary summary{"x.jsonl", "Replay of x.jsonl:\n", "", {}, "", 1, 1, 0};
   summary.watched = {{1111, "Kestrave VIP", "CHANNEL_01.txt"}, {2222, "Gold <Room>", "CHANNEL_02.txt"}};
   write_page_end(out, summary);

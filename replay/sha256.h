@@ -1,4 +1,5 @@
-// SHA-256, for the hash by which the review page's Content-Security-Policy allows its own script.
+// SHA-256 in base64, both nettle's, for the hash by which the review page's
+// Content-Security-Policy allows its own style and script.
 #pragma once
 
 #include <string>

@@ -7,161 +7,85 @@
 #include <fstream>
 #include <iostream>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <system_error>
+#include <variant>
 #include <vector>
 
-#include "intake/event_handler.h"
-#include "intake/time_stamp.h"
-#include "messaging/recording.h"
-#include "replay/progress.h"
-#include "replay/replay_summary.h"
-#include "replay/review_page.h"
-#include "settings.h"
+#include "replay/command_line.h"
+#include "replay/page_report.h"
+#include "replay/recording.h"
+#include "replay/replay_loop.h"
+#include "replay/terminal_report.h"
 
 namespace {
-
-constexpr const char* usage =
-    "usage: signal-replay [--report PAGE.html] FILE   (FILE - reads standard input; an export's folder, its result.json)\n";
 
 bool is_same_file(const std::string& a, const std::string& b) {
   std::error_code error;
   return std::filesystem::equivalent(a, b, error);
 }
 
+/// Opens the recording at `path` (an export's folder gives its result.json) into `file` and
+/// returns the path opened; nothing, after saying why, when it cannot.
+std::optional<std::string> open_recording(const std::string& path, std::ifstream& file) {
+  try {
+    const std::string opened = recording_path(path);
+    file.open(opened, std::ios::binary);
+    if (file) return opened;
+    std::cerr << "signal-replay: cannot open " << opened << "\n";
+  } catch (const ReplayError& error) {
+    std::cerr << "signal-replay: " << error.what() << "\n";
+  }
+  return std::nullopt;
+}
+
+/// Opens the review page, never over the recording it reports on; false, after saying why,
+/// when it cannot.
+bool open_page(const std::string& page_path, const std::string& recording, std::ofstream& page) {
+  if (recording != "-" && is_same_file(page_path, recording)) {
+    std::cerr << "signal-replay: the review page " << page_path << " would overwrite the recording " << recording << "\n";
+    return false;
+  }
+  errno = 0;
+  page.open(page_path, std::ios::binary | std::ios::trunc);
+  if (page) return true;
+  std::cerr << "signal-replay: cannot write the review page " << page_path
+            << (errno ? ": " + std::generic_category().message(errno) : std::string()) << "\n";
+  return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::vector<std::string> args(argv + 1, argv + argc);
-  std::optional<std::string> page_path;
-  if (args.size() == 3 && args[0] == "--report") {
-    page_path = args[1];
-    args.erase(args.begin(), args.begin() + 2);
-  }
-  if (args.size() != 1 || args[0].starts_with("--")) {
-    std::cerr << usage;
-    return 2;
-  }
-  std::string path = args[0];
+  const std::variant<ReplayCommand, int> read = read_command_line(argc, argv, std::cout, std::cerr);
+  if (const int* status = std::get_if<int>(&read)) return *status;
+  const ReplayCommand& command = std::get<ReplayCommand>(read);
+
+  std::string path = command.file;
   std::ifstream file;
   if (path != "-") {
-    try {
-      path = recording_path(path);
-    } catch (const ReplayError& error) {
-      std::cerr << "signal-replay: " << error.what() << "\n";
-      return 2;
-    }
-    file.open(path, std::ios::binary);
-    if (!file) {
-      std::cerr << "signal-replay: cannot open " << path << "\n";
-      return 2;
-    }
+    const std::optional<std::string> opened = open_recording(path, file);
+    if (!opened) return 2;
+    path = *opened;
   }
   std::istream& input = path == "-" ? std::cin : file;
   const std::string name = path == "-" ? "stdin" : path;
-
-  // The page is opened before anything is replayed, and never over the recording it reports on.
+  // The page is opened before anything is replayed.
   std::ofstream page;
-  if (page_path) {
-    if (path != "-" && is_same_file(*page_path, path)) {
-      std::cerr << "signal-replay: the review page " << *page_path << " would overwrite the recording " << path << "\n";
-      return 2;
-    }
-    errno = 0;
-    page.open(*page_path, std::ios::binary | std::ios::trunc);
-    if (!page) {
-      std::cerr << "signal-replay: cannot write the review page " << *page_path
-                << (errno ? ": " + std::generic_category().message(errno) : std::string()) << "\n";
-      return 2;
-    }
-    write_page_start(page, name);
-  }
+  if (command.report && !open_page(*command.report, path, page)) return 2;
 
-  ReplayTally tally;
-  RecordingFacts facts;
-  std::vector<std::string> notes;
-  Progress progress = progress_for(path, file);
-  // A handling's console lines and error reports are taken here first, for the page, and then
-  // passed on in the order they were written.
-  std::ostringstream console;
-  std::ostringstream held;
-  // A replay goes into a file or a pipe: no need to flush the console after every message.
-  const HandlerOutput output{console, held, built_in_channels(), time_stamp, write_signal_file, false};
-  const auto tell = [&](const std::string& note) {
-    notes.push_back(note);
-    std::cout.flush();
-    clear_progress(progress);
-    std::cerr << "signal-replay: " << note << "\n" << std::flush;
-    draw_progress(progress);
-  };
-  bool chat_told = false;
-  bool dates_told = false;
-  // The replay client handles each message before it reads the next.
-  struct {
-    std::int64_t id = 0;
-    std::optional<std::int64_t> reply_to;
-  } current;
-  std::string bad_input;
-  try {
-    RecordedMessages recorded = read_recording(input, name, &facts);
-    const auto client = open_replay_client([&]() {
-      std::optional<RecordedMessage> next = recorded();
-      if (!chat_told && facts.chat_known) {
-        chat_told = true;
-        if (const std::string note = chat_note(facts, name); !note.empty()) tell(note);
-      }
-      if (!dates_told && facts.local_dates) {
-        dates_told = true;
-        tell(local_dates_note(name));
-      }
-      if (next) {
-        current = {next->id, next->reply_to};
-        count_read(tally, next->message.date);
-        update_progress(progress, tally.read);
-      }
-      return next;
-    });
-    client->register_message_handler([&](const IncomingMessage& message) {
-      const HandlingOutcome outcome = handle_message(message, output);
-      count_handling(tally, current.id, outcome);
-      std::cout << console.view();
-      if (page_path && outcome.watched)
-        write_page_row(page, {tally.watched - 1, message.date, current.id, current.reply_to, message.text, console.view(),
-                              outcome, output.channels.size() > 1});
-      console.str("");
-      if (held.tellp() > 0) {
-        std::cout.flush();
-        clear_progress(progress);
-        std::cerr << held.view() << std::flush;
-        held.str("");
-        draw_progress(progress);
-      }
-    });
-    client->start("");
-    client->run_until_disconnected();
-  } catch (const ReplayError& error) {
-    bad_input = error.what();
-  }
-  std::cout.flush();
-  clear_progress(progress);
-  const std::string summary = replay_summary(tally, name);
-  std::cerr << summary;
-  if (!bad_input.empty()) {
-    std::cerr << bad_input << "\n";
-  } else if (const std::string note = no_messages_note(tally, facts, name); !note.empty()) {
-    notes.push_back(note);
-    std::cerr << "signal-replay: " << note << "\n";
-  }
-  if (page_path) {
-    std::size_t commands = 0;
-    for (const auto& [command, count] : tally.written) commands += count;
-    write_page_end(page, {name, summary, chat_of(facts), notes, bad_input, tally.watched, commands, tally.failed.size()});
+  TerminalReport terminal(std::cout, std::cerr, progress_for(path, file));
+  std::optional<PageReport> page_report;
+  std::vector<ReplayObserver*> observers{&terminal};
+  if (command.report) observers.push_back(&page_report.emplace(page, name));
+  const bool whole = replay_recording(input, name, observers);
+
+  if (command.report) {
     page.close();
     if (!page) {
-      std::cerr << "signal-replay: writing the review page " << *page_path << " failed\n";
+      std::cerr << "signal-replay: writing the review page " << *command.report << " failed\n";
       return 2;
     }
   }
-  return bad_input.empty() ? 0 : 2;
+  return whole ? 0 : 2;
 }

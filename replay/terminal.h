@@ -1,4 +1,4 @@
-// Whether a standard stream shows on a terminal: the one question the replay asks its platform.
+// Whether a standard stream shows on a terminal: a question for the platform, asked here alone.
 #pragma once
 
 #include <cstdio>

@@ -17,6 +17,11 @@ inline constexpr std::string_view update_command = "/update ";
 inline constexpr std::string_view breakeven_command = "/breakeven ";
 inline constexpr std::string_view delete_command = "/delete ";
 
+/// Every command literal, in the order of the reader rules that write them.
+inline constexpr std::string_view command_literals[] = {
+    open_command,           close_command,  closehalf_command, closehalfbe_command, closepartial_command,
+    closepartialbe_command, update_command, breakeven_command, delete_command};
+
 /// Builds a signal line: `command`, the fields joined with ",", then "," and `trade_id`.
 std::string signal_line(std::string_view command, std::initializer_list<std::string_view> fields,
                         std::string_view trade_id);

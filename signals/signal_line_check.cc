@@ -43,12 +43,8 @@ std::string control_character(std::string_view line) {
 }  // namespace
 
 std::string signal_line_violation(std::string_view line) {
-  static constexpr std::string_view commands[] = {open_command, close_command, closehalf_command,
-                                                  closehalfbe_command, closepartial_command,
-                                                  closepartialbe_command, update_command,
-                                                  breakeven_command, delete_command};
   std::string_view command;
-  for (const auto literal : commands)
+  for (const auto literal : command_literals)
     if (line.substr(0, literal.size()) == literal) command = literal;
   if (command.empty()) return "no command literal at the start";
   if (std::string bad = control_character(line); !bad.empty()) return bad;

@@ -1,4 +1,4 @@
-#include "messaging/replay_client.h"
+#include "replay/replay_client.h"
 
 #include <gtest/gtest.h>
 
@@ -7,10 +7,12 @@
 namespace {
 
 struct Seen {
+  std::int64_t id;
   std::string text;
   Destination destination;
   std::int64_t date;
   std::optional<std::string> replied_text;
+  std::int64_t replied_id = 0;
 };
 
 std::vector<Seen> replay(const std::string& input) {
@@ -19,9 +21,10 @@ std::vector<Seen> replay(const std::string& input) {
   std::vector<Seen> seen;
   client->register_message_handler([&](const IncomingMessage& m) {
     std::optional<std::string> replied;
+    std::int64_t replied_id = 0;
     if (m.fetch_replied)
-      if (auto r = m.fetch_replied()) replied = r->text + "@" + std::to_string(r->date);
-    seen.push_back({m.text, m.destination, m.date, replied});
+      if (auto r = m.fetch_replied()) replied = r->text + "@" + std::to_string(r->date), replied_id = r->id;
+    seen.push_back({m.id, m.text, m.destination, m.date, replied, replied_id});
   });
   client->start("");
   EXPECT_TRUE(client->is_connected());
@@ -56,6 +59,8 @@ TEST(ReplayClient, DeliversMessagesInOrderWithTheirReplies) {
   EXPECT_EQ(seen[1].date, 1700000002);  // rounded to the nearest second
   EXPECT_EQ(seen[1].destination.kind, PeerKind::peerChat);
   EXPECT_EQ(seen[1].replied_text, "post@1700000000");
+  EXPECT_EQ(seen[1].replied_id, 1);
+  for (std::size_t i = 0; i < seen.size(); ++i) EXPECT_EQ(seen[i].id, static_cast<std::int64_t>(i + 1)) << "the record's id";
   EXPECT_EQ(seen[2].destination.kind, PeerKind::peerUser);
   EXPECT_EQ(seen[2].text, "");
   EXPECT_FALSE(seen[2].replied_text) << "a reply to a message the file lacks finds nothing";

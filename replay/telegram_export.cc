@@ -1,4 +1,4 @@
-#include "messaging/telegram_export.h"
+#include "replay/telegram_export.h"
 
 #include <charconv>
 #include <cstdint>
@@ -188,7 +188,7 @@ std::optional<std::int64_t> local_seconds_of(const std::string& text) {
   }
   const auto field = [&](std::size_t at, std::size_t length) {
     int value = 0;
-    for (std::size_t i = at; i < at + length; ++i) value = value * 10 + (text[i] - '0');
+    std::from_chars(text.data() + at, text.data() + at + length, value);  // digits only, as checked above
     return value;
   };
   const int year = field(0, 4), month = field(5, 2), day = field(8, 2);
@@ -268,7 +268,7 @@ std::optional<RecordedMessage> message_of(const Scan& scan, const json& entry, P
   }
 
   RecordedMessage recorded;
-  recorded.id = *id;
+  recorded.message.id = *id;
   recorded.where = scan.name + ":" + std::to_string(start.line);
   // An export holds one chat, the one the trader exported: its watched channel, or slot 1's.
   static const std::vector<std::int64_t> watched = [] {

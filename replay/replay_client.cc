@@ -1,4 +1,4 @@
-#include "messaging/replay_client.h"
+#include "replay/replay_client.h"
 
 #include <cmath>
 #include <limits>
@@ -46,7 +46,7 @@ RecordedMessage parse_record(const std::string& line) {
     if (it == record.end()) throw std::invalid_argument(std::string("missing \"") + name + "\"");
     return *it;
   };
-  recorded.id = integer_field(field("id"), "id");
+  recorded.message.id = integer_field(field("id"), "id");
   recorded.message.date = date_field(field("date"));
   const json& peer = field("peer");
   if (!peer.is_object()) throw std::invalid_argument("expected an object for \"peer\"");
@@ -83,13 +83,14 @@ class ReplayClient final : public MessagingClient {
           IncomingMessage found;
           found.text = it->second.text;
           found.date = it->second.date;
+          found.id = answered;
           return found;
         };
       }
-      if (earlier_.contains(recorded->id))
-        throw ReplayError(recorded->where + ": message id " + std::to_string(recorded->id) + " is repeated");
+      if (earlier_.contains(message.id))
+        throw ReplayError(recorded->where + ": message id " + std::to_string(message.id) + " is repeated");
       if (handler_) handler_(message);
-      earlier_.emplace(recorded->id, Earlier{std::move(message.text), message.date});
+      earlier_.emplace(message.id, Earlier{std::move(message.text), message.date});
     }
     finished_ = true;
   }

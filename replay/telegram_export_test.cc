@@ -1,4 +1,4 @@
-#include "messaging/telegram_export.h"
+#include "replay/telegram_export.h"
 
 #include <gtest/gtest.h>
 
@@ -33,7 +33,7 @@ std::pair<std::vector<Read>, std::string> read_all(std::istream& in) {
     while (std::optional<RecordedMessage> m = next()) {
       EXPECT_EQ(m->message.destination.kind, PeerKind::peerChannel);
       EXPECT_EQ(m->message.destination.id, idChannel1);
-      read.push_back({m->id, m->message.text, m->message.date, m->reply_to});
+      read.push_back({m->message.id, m->message.text, m->message.date, m->reply_to});
     }
   } catch (const ReplayError& e) {
     return {read, e.what()};
@@ -49,7 +49,7 @@ std::pair<std::vector<Read>, std::string> read_all(const std::string& text) {
 }  // namespace
 
 TEST(TelegramExport, ReadsTheFixturesMessages) {
-  std::ifstream in(MESSAGING_TESTDATA "/export.json", std::ios::binary);
+  std::ifstream in(REPLAY_TESTDATA "/export.json", std::ios::binary);
   ASSERT_TRUE(in);
   const auto [read, error] = read_all(in);
   EXPECT_EQ(error, "");
@@ -172,7 +172,7 @@ TEST(TelegramExport, ReadsInOnePassAcrossItsBuffer) {
   for (int id = 1; id <= 3; ++id) {
     const std::optional<RecordedMessage> m = next();
     ASSERT_TRUE(m);
-    EXPECT_EQ(m->id, id);
+    EXPECT_EQ(m->message.id, id);
     EXPECT_EQ(m->message.text, long_text + "\"}");
     EXPECT_EQ(m->where, "result.json:" + std::to_string(id + 1));
   }
@@ -181,7 +181,7 @@ TEST(TelegramExport, ReadsInOnePassAcrossItsBuffer) {
 }
 
 TEST(TelegramExport, CutAnywhereItSaysSoAfterTheMessagesBeforeTheCut) {
-  std::ifstream in(MESSAGING_TESTDATA "/export.json", std::ios::binary);
+  std::ifstream in(REPLAY_TESTDATA "/export.json", std::ios::binary);
   const std::string whole(std::istreambuf_iterator<char>(in), {});
   const auto [all, none] = read_all(whole);
   ASSERT_EQ(none, "");

@@ -14,8 +14,7 @@
 
 /// One message as a recording holds it.
 struct RecordedMessage {
-  std::int64_t id = 0;
-  IncomingMessage message;  ///< without its fetch; the replay client adds it
+  IncomingMessage message;  ///< with its id, without its fetch; the replay client adds it
   std::optional<std::int64_t> reply_to;
   std::string where;  ///< its place in the recording for error messages ("file.jsonl:12")
 };

@@ -4,7 +4,7 @@
 #include <istream>
 #include <string>
 
-#include "messaging/replay_client.h"
+#include "replay/replay_client.h"
 
 /// Reads a recording of either format, told apart by its first non-blank line: a Telegram
 /// Desktop export (a JSON object with a "messages" array, which spans many lines unless it was

@@ -1,4 +1,4 @@
-#include "messaging/recording.h"
+#include "replay/recording.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -7,7 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "messaging/telegram_export.h"
+#include "replay/telegram_export.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "messaging/replay_client.h"
+#include "replay/replay_client.h"
 
 /// Reads a Telegram Desktop single-chat export in one pass, one message at a time, and yields its
 /// "message" entries as posts of the watched channel; service entries are skipped. A message's

@@ -1,4 +1,4 @@
-#include "messaging/recording.h"
+#include "replay/recording.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +15,7 @@ std::vector<std::string> ids_of(const std::string& text) {
   std::vector<std::string> ids;
   try {
     RecordedMessages next = read_recording(in, "rec");
-    while (std::optional<RecordedMessage> m = next()) ids.push_back(std::to_string(m->id) + "@" + m->where);
+    while (std::optional<RecordedMessage> m = next()) ids.push_back(std::to_string(m->message.id) + "@" + m->where);
   } catch (const ReplayError& e) {
     ids.push_back(std::string("!") + e.what());
   }
@@ -73,8 +73,8 @@ TEST(Recording, ABrokenFirstLineIsReportedByItsFormat) {
 }
 
 TEST(Recording, TheExportAndItsJsonLinesGiveTheSameMessages) {
-  std::ifstream as_export(MESSAGING_TESTDATA "/export.json", std::ios::binary);
-  std::ifstream as_lines(MESSAGING_TESTDATA_BUILT "/export.jsonl", std::ios::binary);
+  std::ifstream as_export(REPLAY_TESTDATA "/export.json", std::ios::binary);
+  std::ifstream as_lines(REPLAY_TESTDATA_BUILT "/export.jsonl", std::ios::binary);
   ASSERT_TRUE(as_export && as_lines);
   RecordedMessages from_export = read_recording(as_export, "export.json");
   RecordedMessages from_lines = read_recording(as_lines, "export.jsonl");
@@ -83,12 +83,12 @@ TEST(Recording, TheExportAndItsJsonLinesGiveTheSameMessages) {
     const std::optional<RecordedMessage> b = from_lines();
     ASSERT_EQ(a.has_value(), b.has_value());
     if (!a) break;
-    EXPECT_EQ(a->id, b->id);
-    EXPECT_EQ(a->message.text, b->message.text) << a->id;
-    EXPECT_EQ(a->message.date, b->message.date) << a->id;
-    EXPECT_EQ(a->message.destination.kind, b->message.destination.kind) << a->id;
-    EXPECT_EQ(a->message.destination.id, b->message.destination.id) << a->id;
-    EXPECT_EQ(a->reply_to, b->reply_to) << a->id;
+    EXPECT_EQ(a->message.id, b->message.id);
+    EXPECT_EQ(a->message.text, b->message.text) << a->message.id;
+    EXPECT_EQ(a->message.date, b->message.date) << a->message.id;
+    EXPECT_EQ(a->message.destination.kind, b->message.destination.kind) << a->message.id;
+    EXPECT_EQ(a->message.destination.id, b->message.destination.id) << a->message.id;
+    EXPECT_EQ(a->reply_to, b->reply_to) << a->message.id;
   }
 }
 

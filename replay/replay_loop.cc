@@ -1,0 +1,64 @@
+#include "replay/replay_loop.h"
+
+#include <sstream>
+
+#include "replay/recording.h"
+#include "replay/replay_client.h"
+
+bool replay_recording(std::istream& input, const std::string& name, std::span<ReplayObserver* const> observers,
+                      const ReplaySetup& setup) {
+  ReplayTally tally;
+  RecordingFacts facts;
+  // A handling's console lines and error reports are taken here first, so that each observer
+  // shows them its own way (the terminal between redraws of its progress line).
+  std::ostringstream console;
+  std::ostringstream errors;
+  // A replay goes into a file or a pipe: no need to flush the console after every message.
+  const HandlerOutput output{console, errors, setup.channels, setup.clock, setup.write, false};
+  const auto tell = [&](const std::string& note) {
+    for (ReplayObserver* observer : observers) observer->note(note);
+  };
+  bool chat_told = false;
+  bool dates_told = false;
+  // The client handles each message before it reads the next. The message tells how to fetch
+  // what it answers; which id that is, only the recording tells.
+  std::optional<std::int64_t> reply_to;
+  std::string bad_input;
+  try {
+    RecordedMessages recorded = read_recording(input, name, &facts);
+    const auto client = open_replay_client([&]() {
+      std::optional<RecordedMessage> next = recorded();
+      if (!chat_told && facts.chat_known) {
+        chat_told = true;
+        if (const std::string note = chat_note(facts, name, setup.channels); !note.empty()) tell(note);
+      }
+      if (!dates_told && facts.local_dates) {
+        dates_told = true;
+        tell(local_dates_note(name));
+      }
+      if (next) {
+        reply_to = next->reply_to;
+        count_read(tally, next->message.date);
+        for (ReplayObserver* observer : observers) observer->message_read(tally.read);
+      }
+      return next;
+    });
+    client->register_message_handler([&](const IncomingMessage& message) {
+      const HandlingOutcome outcome = handle_message(message, output);
+      count_handling(tally, message.id, outcome);
+      const HandledMessage handled{message, reply_to, outcome, console.view(), errors.view()};
+      for (ReplayObserver* observer : observers) observer->message_handled(handled);
+      console.str("");
+      errors.str("");
+    });
+    client->start("");
+    client->run_until_disconnected();
+  } catch (const ReplayError& error) {
+    bad_input = error.what();
+  }
+  const std::string summary = replay_summary(tally, name, setup.channels);
+  const std::string closing_note = bad_input.empty() ? no_messages_note(tally, facts, name) : "";
+  const ReplayEnd end{tally, facts, summary, bad_input, closing_note};
+  for (ReplayObserver* observer : observers) observer->replay_ended(end);
+  return bad_input.empty();
+}
