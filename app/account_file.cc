@@ -47,8 +47,7 @@ std::string establish_phone_number(const std::filesystem::path& path, std::istre
   out << "Enter the phone number of telegram account (with prefix +): " << std::flush;
   std::string answer;
   if (!std::getline(in, answer))
-    throw ClientError(FailureKind::login_needed,
-                      "console: the input ended before the phone number was typed; log in once in a terminal "
+    throw LoginNeeded("console: the input ended before the phone number was typed; log in once in a terminal "
                       "(run the reader there and answer its questions), then start the service");
   if (!answer.empty() && answer.back() == '\r') answer.pop_back();  // the line end of a CRLF console
   store_number(path, answer);

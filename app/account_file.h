@@ -10,5 +10,5 @@
 /// number is printed on `out`. Otherwise the prompt is printed, one line is read from `in`, and
 /// exactly that answer is stored in `path`, without a line end. Throws std::runtime_error naming
 /// the file (or the console) and the reason: unreadable, holding no line, unwritable; input that
-/// ended before an answer throws ClientError of kind login_needed, since a person must log in.
+/// ended before an answer throws LoginNeeded, since a person must log in.
 std::string establish_phone_number(const std::filesystem::path& path, std::istream& in, std::ostream& out);

@@ -1,6 +1,6 @@
 #include "app/account_file.h"
 
-#include "app/supervision.h"
+#include "app/exit_status.h"
 
 #include <filesystem>
 #include <fstream>
@@ -131,7 +131,8 @@ TEST_F(AccountFileTest, FailuresSayWhatAndWhere) {
     } catch (const std::runtime_error& failure) {
       EXPECT_EQ(failure.what(), c.failure);
       // An empty console (a service manager's) means a person must log in, not a fault to retry.
-      EXPECT_EQ(failure_status(failure), c.input[0] == '\0' ? login_needed_status : 1);
+      std::ostringstream report;
+      EXPECT_EQ(end_after(failure, out, report, 0), c.input[0] == '\0' ? login_needed_status : failure_status);
     }
     if (!c.file && !c.directory_in_the_way) {
       EXPECT_FALSE(fs::exists(account_file())) << "nothing is stored";

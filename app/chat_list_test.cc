@@ -12,6 +12,7 @@
 
 #include "app/session_lock.h"
 #include "messaging/fake_tdlib.h"
+#include "messaging/scripted_login.h"
 #include "settings.h"
 
 namespace {
@@ -111,8 +112,7 @@ class ChatListTest : public ::testing::Test {
     settings.api_id = 94575;
     settings.api_hash = "0123456789abcdef0123456789abcdef";
     settings.now = td.now();
-    client = open_tdlib_client(std::move(settings),
-                               {in, out, err, [](std::string&) { return false; }}, td.json_interface());
+    client = open_tdlib_client(std::move(settings), login, err, td.json_interface());
     std::vector<ListedChat> chats = list_chats(*client, "+4915112345678");
     client.reset();
     return chats;
@@ -127,7 +127,7 @@ class ChatListTest : public ::testing::Test {
 
   FakeTdlib td;
   std::vector<ScriptedChat> main, archive, announced;
-  std::istringstream in;
+  ScriptedLogin login;
   std::ostringstream out, err;
   std::unique_ptr<TelegramClient> client;
 

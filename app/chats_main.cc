@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/chat_list.h"
+#include "app/exit_status.h"
 #include "app/stop_signal.h"
 #include "app/telegram_start.h"
 #include "settings.h"
@@ -20,7 +21,7 @@ int run() {
     std::cerr << "signal-chats uses the reader's Telegram session: channel posts made while the reader is stopped "
                  "reach whichever of the two starts first. Use it while setting up.\n";
     const std::vector<ListedChat> chats = list_chats(*telegram.client, telegram.phone_number);
-    telegram.client.reset();  // closes TDLib, keeping the login
+    telegram.client->close();  // keeps the login
     if (chats.empty()) std::cerr << "The account is in no channel or group.\n";
     std::vector<std::int64_t> watched;
     for (const ChannelSlot& slot : channel_slots) watched.push_back(slot.id);
@@ -38,7 +39,7 @@ int run() {
     }
     return 0;
   } catch (const std::exception& failure) {
-    return report_start_failure(failure);
+    return end_after(failure, std::cout, std::cerr, stop_signal());
   }
 }
 

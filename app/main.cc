@@ -3,6 +3,7 @@
 #include <exception>
 #include <iostream>
 
+#include "app/exit_status.h"
 #include "app/stop_signal.h"
 #include "app/supervision.h"
 #include "app/telegram_start.h"
@@ -14,18 +15,18 @@ namespace {
 
 int run() {
   catch_stop_signals();
-  TelegramStart telegram;
   try {
+    // Settings, the phone number and the client; then the start (login, channels) and the run.
     std::vector<std::int64_t> watched;
     for (const ChannelSlot& slot : channel_slots) watched.push_back(slot.id);
-    telegram = open_telegram(std::move(watched), std::cout);
+    TelegramStart telegram = open_telegram(std::move(watched), std::cout);
+    const SupervisionIo io{std::cout, std::cerr, [] { pause_unless_stopped(reconnect_pause); }, time_stamp, stop_signal};
+    const int status = run_reader(*telegram.client, telegram.phone_number, my_event_handler, io);
+    telegram.client->close();  // the grace for what was received, then TDLib closed cleanly
+    return status;
   } catch (const std::exception& failure) {
-    return report_start_failure(failure);
+    return end_after(failure, std::cout, std::cerr, stop_signal());
   }
-  const SupervisionIo io{std::cout, std::cerr, [] { pause_unless_stopped(reconnect_pause); }, time_stamp, stop_signal};
-  const int status = run_reader(*telegram.client, telegram.phone_number, my_event_handler, io);
-  telegram.client.reset();  // closes TDLib cleanly
-  return status;
 }
 
 }  // namespace

@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/supervision.h"
+#include "app/exit_status.h"
 
 namespace {
 

@@ -4,6 +4,8 @@
 #include <iostream>
 #include <utility>
 
+#include "app/exit_status.h"
+
 namespace {
 
 constexpr const char* reconnect_line = "Connection error, trying to reconnect...\n";
@@ -11,15 +13,9 @@ constexpr const char* connected_line = "Connected to Telegram.\n";
 
 bool is_reconnectable(FailureKind kind) { return kind == FailureKind::timeout || kind == FailureKind::connection; }
 
-int failure_report(const SupervisionIo& io, const std::exception& failure) {
-  io.out.flush();
-  io.err << failure.what() << std::endl;
-  return failure_status(failure);
-}
-
 int stopped(const SupervisionIo& io) {
   io.out.flush();
-  return 128 + io.stop_signal();
+  return stopped_status(io.stop_signal());
 }
 
 // One supervised attempt: start again, then run while connected. Nothing is printed when it
@@ -39,18 +35,18 @@ int supervise(MessagingClient& client, const std::string& phone_number, const Su
     io.out << reconnect_line << std::flush;
     try {
       attempt(client, phone_number, io);
+    } catch (const Stopped&) {
+      return stopped(io);
     } catch (const ClientError& failure) {
-      if (io.stop_signal() != 0) return stopped(io);
       if (is_reconnectable(failure.kind())) {
         io.out << reconnect_line << std::flush;
       } else if (failure.kind() == FailureKind::os_error) {
         io.out << failure.what() << " " << io.clock() << "\n" << std::flush;
       } else {
-        return failure_report(io, failure);
+        return end_after(failure, io.out, io.err, io.stop_signal());
       }
     } catch (const std::exception& failure) {
-      if (io.stop_signal() != 0) return stopped(io);
-      return failure_report(io, failure);
+      return end_after(failure, io.out, io.err, io.stop_signal());
     }
     if (io.stop_signal() != 0) return stopped(io);
     io.pause();
@@ -58,11 +54,6 @@ int supervise(MessagingClient& client, const std::string& phone_number, const Su
 }
 
 }  // namespace
-
-int failure_status(const std::exception& failure) {
-  const auto* client_failure = dynamic_cast<const ClientError*>(&failure);
-  return client_failure != nullptr && client_failure->kind() == FailureKind::login_needed ? login_needed_status : 1;
-}
 
 int run_reader(MessagingClient& client, const std::string& phone_number, MessageHandler handler,
                const SupervisionIo& io) {
@@ -72,8 +63,7 @@ int run_reader(MessagingClient& client, const std::string& phone_number, Message
   try {
     client.start(phone_number);
   } catch (const std::exception& failure) {
-    if (io.stop_signal() != 0) return stopped(io);
-    return failure_report(io, failure);
+    return end_after(failure, io.out, io.err, io.stop_signal());
   }
   io.out << "Telegram signal reader, waiting for message...\n" << std::flush;
 
@@ -83,12 +73,12 @@ int run_reader(MessagingClient& client, const std::string& phone_number, Message
     io.out << connected_line << std::flush;
     try {
       client.run_until_disconnected();
+    } catch (const Stopped&) {
+      return stopped(io);
     } catch (const ClientError& failure) {
-      if (io.stop_signal() != 0) return stopped(io);
-      if (!is_reconnectable(failure.kind())) return failure_report(io, failure);
+      if (!is_reconnectable(failure.kind())) return end_after(failure, io.out, io.err, io.stop_signal());
     } catch (const std::exception& failure) {
-      if (io.stop_signal() != 0) return stopped(io);
-      return failure_report(io, failure);
+      return end_after(failure, io.out, io.err, io.stop_signal());
     }
   }
   return supervise(client, phone_number, io);

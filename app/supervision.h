@@ -2,20 +2,11 @@
 // reconnects after connection failures.
 #pragma once
 
-#include <exception>
 #include <functional>
 #include <iosfwd>
 #include <string>
 
 #include "messaging/client.h"
-
-/// The exit status that means a person must log in again in a terminal: the Telegram session
-/// was ended, or a login prompt found no answer. A service manager must not restart on it.
-inline constexpr int login_needed_status = 3;
-
-/// The exit status after reporting `failure`: `login_needed_status` when a person must log in,
-/// otherwise 1.
-int failure_status(const std::exception& failure);
 
 /// Where supervision reports, how it pauses and what it asks about the time and a stop.
 struct SupervisionIo {

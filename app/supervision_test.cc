@@ -10,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include "app/exit_status.h"
 #include "messaging/fake_tdlib.h"
+#include "messaging/scripted_login.h"
 #include "messaging/tdlib_client.h"
 
 namespace {
@@ -61,10 +63,10 @@ class ScriptedClient final : public MessagingClient {
       case Outcome::connection: throw ClientError(FailureKind::connection, "connection reset by peer");
       case Outcome::os_error: throw ClientError(FailureKind::os_error, "Network is unreachable");
       case Outcome::other: throw ClientError(FailureKind::other, "unexpected answer");
-      case Outcome::session_ended: throw ClientError(FailureKind::login_needed, "the Telegram session was ended");
+      case Outcome::session_ended: throw LoginNeeded("the Telegram session was ended");
       case Outcome::stop:
         stop_ = 2;
-        throw ClientError(FailureKind::other, "stopped");
+        throw Stopped("stopped");
     }
   }
 
@@ -234,7 +236,8 @@ TEST(Supervision, ReconnectsTheTdlibClientWhenTheConnectionDropsAndComesBack) {
   const auto directory = std::filesystem::temp_directory_path() / "supervision_test_tdlib";
   std::filesystem::remove_all(directory);
   std::filesystem::create_directories(directory);
-  auto client = open_tdlib_client(stand_in_settings(directory, td), {in, out, err, [](std::string&) { return false; }}, td.json_interface());
+  ScriptedLogin login;
+  auto client = open_tdlib_client(stand_in_settings(directory, td), login, err, td.json_interface());
 
   std::vector<std::string> handled;
   const SupervisionIo io{out, err,
@@ -293,7 +296,8 @@ class SupervisedTdlib : public ::testing::Test {
   int run(int pauses) {
     TdlibSettings settings = stand_in_settings(directory_, td);
     settings.stop_requested = [this] { return stop != 0; };
-    auto client = open_tdlib_client(settings, {in, out, err, [](std::string&) { return false; }}, td.json_interface());
+    ScriptedLogin login;
+    auto client = open_tdlib_client(settings, login, err, td.json_interface());
     const SupervisionIo io{out, err,
                            [this, pauses]() mutable {
                              out << "[pause]\n";
@@ -306,7 +310,7 @@ class SupervisedTdlib : public ::testing::Test {
       out << "[handled " << message.text << (replied ? " <- " + replied->text : "") << "]\n";
       if (stop_after == message.text) stop = 2;
     }, io);
-    client.reset();
+    client->close();
     return status;
   }
 

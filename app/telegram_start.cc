@@ -7,10 +7,10 @@
 #include <utility>
 
 #include "app/account_file.h"
+#include "app/console_login.h"
 #include "app/credentials.h"
 #include "app/session_lock.h"
 #include "app/stop_signal.h"
-#include "app/supervision.h"
 #include "intake/time_stamp.h"
 #include "messaging/os_support.h"
 #include "messaging/td_json.h"
@@ -31,18 +31,11 @@ TelegramStart open_telegram(std::vector<std::int64_t> watched_channel_ids, std::
   settings.service_timeout = service_timeout;
   settings.stop_requested = [] { return stop_signal() != 0; };
   settings.date_text = time_stamp_at;
-  start.client = open_tdlib_client(
-      std::move(settings),
-      {std::cin, console, std::cerr, [&console](std::string& line) { return read_hidden_line(std::cin, console, line); }},
-      real_td_json());
+  start.login = std::make_unique<ConsoleLogin>(
+      std::cin, console, [&console](std::string& line) { return read_hidden_line(std::cin, console, line); },
+      [] { return stop_signal() != 0; });
+  start.client = open_tdlib_client(std::move(settings), *start.login, std::cerr, real_td_json());
   return start;
-}
-
-int report_start_failure(const std::exception& failure) {
-  std::cout.flush();
-  if (stop_signal() != 0) return 128 + stop_signal();  // interrupted, not failed
-  std::cerr << failure.what() << std::endl;
-  return failure_status(failure);
 }
 
 void end_program(int status) {

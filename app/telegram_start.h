@@ -3,31 +3,28 @@
 #pragma once
 
 #include <cstdint>
-#include <exception>
 #include <iosfwd>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "messaging/login.h"
 #include "messaging/tdlib_client.h"
 
-/// The opened live client and the phone number to start it with.
+/// The opened live client, the phone number to start it with, and the console that its login
+/// asks (kept as long as the client).
 struct TelegramStart {
   std::string phone_number;
+  std::unique_ptr<LoginQuestions> login;
   std::unique_ptr<TelegramClient> client;
 };
 
 /// Reads the credentials from the environment, makes sure that no other program holds the
 /// session in this folder, establishes the phone number (its line, its prompt and the login's
 /// prompts on `console`, the answers from standard input) and opens the client on the session.
-/// `watched_channel_ids` are the channels the client keeps open, none for none. A stop asked by a signal
-/// ends the client's waits. Throws std::runtime_error (or ClientError) naming what failed.
+/// `watched_channel_ids` are the channels the client keeps open, none for none. A stop asked by
+/// a signal ends the client's waits. Throws std::runtime_error (or ClientError) naming what failed.
 TelegramStart open_telegram(std::vector<std::int64_t> watched_channel_ids, std::ostream& console);
-
-/// Reports `failure`, which ended the start-up, and returns the exit status: 128 plus the signal
-/// when a stop was asked (then nothing is reported), otherwise the failure's description on
-/// standard error and `failure_status` (3 when a person must log in, else 1).
-int report_start_failure(const std::exception& failure);
 
 /// Flushes the standard streams and ends the program with `status` without running the exit
 /// handlers: TDLib's threads outlive main, and an ordinary exit would tear its crypto library

@@ -29,6 +29,20 @@ class ClientError : public std::runtime_error {
   FailureKind kind_;
 };
 
+/// A stop was asked (Ctrl+C, SIGTERM, SIGHUP) while an operation waited: an outcome of its own,
+/// not a failure; the program ends with 128 plus the signal's number.
+class Stopped : public ClientError {
+ public:
+  explicit Stopped(const std::string& description) : ClientError(FailureKind::other, description) {}
+};
+
+/// A person must log in at a terminal: the session was ended elsewhere, or a login question found
+/// no answer.
+class LoginNeeded : public ClientError {
+ public:
+  explicit LoginNeeded(const std::string& description) : ClientError(FailureKind::login_needed, description) {}
+};
+
 using MessageHandler = std::function<void(const IncomingMessage&)>;
 
 /// A user-account messaging client. All operations run on the caller's thread, and messages are

@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "messaging/client.h"
+#include "messaging/login.h"
 #include "messaging/td_json.h"
 
 /// What the client is opened with.
@@ -19,9 +20,9 @@ struct TdlibSettings {
   std::string database_directory;  ///< where TDLib keeps the login and its message cache
   std::int32_t api_id = 0;
   std::string api_hash;              ///< passed to TDLib only; never printed
-  /// bare ids of the watched channels (or basic groups), kept open after each connection
+  /// bare ids of the watched channels (or basic groups), slot 1 first, kept open after each connection
   std::vector<std::int64_t> watched_channel_ids;
-  /// How long a request outside a handling waits for its answer while the link never stood.
+  /// How long a request outside a handling waits for its answer without the link.
   std::chrono::seconds service_timeout{30};
   /// How much connected time the fetch of a replied-to message waits for its answer.
   std::chrono::seconds fetch_budget{120};
@@ -42,34 +43,30 @@ struct TdlibSettings {
   std::function<std::string(std::int64_t)> date_text = [](std::int64_t seconds) { return std::to_string(seconds); };
 };
 
-/// Where the login asks its questions and the client reports.
-struct TdlibConsole {
-  std::istream& in;
-  std::ostream& out;  ///< login prompts
-  std::ostream& err;  ///< warnings, and TDLib's own log from warnings up
-  std::function<bool(std::string& line)> read_secret;  ///< a line typed without echo
-};
-
 /// The live client. Beside the reader's operations it lets the tools that share the reader's
 /// session (the chat list) ask TDLib directly.
 ///
-/// Messages are handed to the registered handler only from the run, or from a stop's grace, one
-/// handling at a time; what arrives meanwhile is kept, in order. A stop, wherever it comes, gets
-/// the grace (`stop_grace`) to finish what was received; the rest is named on `console.err`.
-/// It follows what Telegram changes under a watched chat: a basic group upgraded to a supergroup
-/// keeps its slot, and losing or regaining membership, or a membership that ends, is warned about.
+/// Messages are handed to the registered handler only from the run, or from the grace of
+/// close(), one handling at a time; what arrives meanwhile is kept, in order. It follows what
+/// Telegram changes under a watched chat: a basic group upgraded to a supergroup keeps its slot,
+/// and losing or regaining membership, or a membership that ends, is warned about.
 class TelegramClient : public MessagingClient {
  public:
   /// Sends one TDLib request (a td_api.tl function object) and returns its answer, which may be
   /// an "error" object; a 429 "retry after N" is asked again after N seconds while the patience
   /// lasts. New messages that come meanwhile are kept for the run. Throws ClientError when no
-  /// answer comes in time, when a stop is asked, or when the client is closed.
+  /// answer comes in time, Stopped on a stop, LoginNeeded when the session ended.
   virtual nlohmann::json call(nlohmann::json query, const std::string& what) = 0;
+
+  /// Closes TDLib cleanly. After a stop (wherever it came: the run, the pause, a start) it first
+  /// hands over what was received, for the grace; every message of a watched channel left then
+  /// is named on the error stream. The destructor closes TDLib too, but hands nothing over.
+  virtual void close() = 0;
 };
 
 /// Opens the client: creates the database directory private to the user, routes TDLib's log
-/// to `console.err` ("WARNING:tdlib:...") with nothing else logged, and returns the client.
-/// Nothing is sent to TDLib before start. Throws ClientError when the directory cannot be made.
-/// `td` is real_td_json() except in tests. Closing the client (its destruction) closes TDLib and
-/// names on `console.err` each message of a watched channel that was received and not handled.
-std::unique_ptr<TelegramClient> open_tdlib_client(TdlibSettings settings, TdlibConsole console, TdJson td);
+/// to `err` ("WARNING:tdlib:...") with nothing else logged, and returns the client. Its login
+/// asks `questions`; its warnings go to `err`. Nothing is sent to TDLib before start. Throws
+/// ClientError when the directory cannot be made. `td` is real_td_json() except in tests.
+std::unique_ptr<TelegramClient> open_tdlib_client(TdlibSettings settings, LoginQuestions& questions, std::ostream& err,
+                                                  TdJson td);

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "messaging/fake_tdlib.h"
+#include "messaging/scripted_login.h"
 
 namespace {
 
@@ -61,9 +62,7 @@ class TdlibClientTest : public ::testing::Test {
     settings.now = td.now();
     settings.stop_requested = [this] { return stop || (stop_when_idle && td.idle()); };
     settings.wall_clock = [this] { return wall_clock; };
-    client = open_tdlib_client(std::move(settings),
-                               {in, out, err, [this](std::string& line) { return static_cast<bool>(std::getline(secrets, line)); }},
-                               td.json_interface());
+    client = open_tdlib_client(std::move(settings), login, err, td.json_interface());
     client->register_message_handler([this](const IncomingMessage& message) { delivered.push_back(message); });
   }
 
@@ -82,14 +81,12 @@ class TdlibClientTest : public ::testing::Test {
   }
 
   FakeTdlib td;
-  std::istringstream in;
-  std::istringstream secrets;
-  std::ostringstream out;
+  ScriptedLogin login;
   std::ostringstream err;
   bool stop = false;
   bool stop_when_idle = false;  // a stop is asked once the stand-in has nothing more to hand out
   std::int64_t wall_clock = 1700000000;
-  std::unique_ptr<MessagingClient> client;
+  std::unique_ptr<TelegramClient> client;
   std::vector<IncomingMessage> delivered;
 
  private:
@@ -138,8 +135,7 @@ TEST_F(TdlibClientTest, WholeLoginAsksAgainForAWrongCodeAndTakesTheTwoStepPasswo
     td.answer_ok(request);
   };
   td.on["openChat"] = [this](const json& request) { td.answer_ok(request); };
-  in.str("11111\n22222\n");
-  secrets.str("hunter2\n");
+  login.answers = {"11111", "22222", "hunter2"};
 
   open();
   client->start("+4915112345678");
@@ -157,11 +153,8 @@ TEST_F(TdlibClientTest, WholeLoginAsksAgainForAWrongCodeAndTakesTheTwoStepPasswo
     EXPECT_FALSE(parameters[field].get<std::string>().empty()) << field;
   EXPECT_EQ(td.requests("setAuthenticationPhoneNumber").at(0)["phone_number"], "+4915112345678");
   EXPECT_EQ(td.requests("openChat").at(0)["chat_id"], channel_chat);
-  EXPECT_EQ(out.str(),
-            "Enter the login code (sent by SMS): "
-            "Telegram did not accept the login code (PHONE_CODE_INVALID); please try again.\n"
-            "Enter the login code (sent by SMS): "
-            "Enter the two-step verification password (hint: pet's name): ");
+  EXPECT_EQ(login.asked, (std::vector<std::string>{"login code (sent by SMS)", "refused login code: PHONE_CODE_INVALID",
+                                                  "login code (sent by SMS)", "password (hint: pet's name)"}));
   EXPECT_TRUE(client->is_connected());
   EXPECT_EQ(err.str(), "");
   EXPECT_LT(td.clock - FakeTdlib::Clock::time_point{}, 1s) << "no waiting for the service";
@@ -478,7 +471,7 @@ TEST_F(TdlibClientTest, TheFetchOutlastsAnOutageAndOnlyConnectedTimeCountsToward
                           "meanwhile: nothing at 100",
                           "close too: no answer from Telegram within 2 minutes to the fetch of the replied-to message (ready) at 260",
                       }));
-  EXPECT_EQ(out.str(), "") << "the handling is suspended without a word";
+  EXPECT_TRUE(login.asked.empty()) << "the handling is suspended without a word";
 }
 
 // Flood control: TDLib waits out short flood waits by itself (its "Delay" warnings) and answers
@@ -725,7 +718,7 @@ TEST_F(TdlibClientTest, AStopFinishesWhatWasReceivedWithinTheGraceAndReportsTheR
         FakeTdlib::message(channel_chat, 41, 1700000041, FakeTdlib::text("close"), FakeTdlib::reply_to(channel_chat, 40))));
 
     client->run_until_disconnected();
-    client.reset();
+    client->close();
 
     EXPECT_EQ(outcomes, c.outcomes);
     EXPECT_EQ(err.str(), c.report);
@@ -745,7 +738,7 @@ TEST_F(TdlibClientTest, AStopOutsideTheRunStillHandsOverWhatWasReceived) {
   client->start("+1");
   stop = true;
 
-  client.reset();
+  client->close();
 
   ASSERT_EQ(delivered.size(), 1u);
   EXPECT_EQ(delivered[0].text, "kept in start");
@@ -965,7 +958,7 @@ TEST_F(TdlibClientTest, EverySlotsChannelIsOpenedWarnedAboutAndWatchedForLateMes
   settings.now = td.now();
   settings.stop_requested = [this] { return td.idle(); };
   settings.wall_clock = [] { return std::int64_t{1700000000}; };
-  client = open_tdlib_client(std::move(settings), {in, out, err, [](std::string&) { return false; }}, td.json_interface());
+  client = open_tdlib_client(std::move(settings), login, err, td.json_interface());
   client->register_message_handler([this](const IncomingMessage& message) { delivered.push_back(message); });
   client->start("+1");
   td.update(FakeTdlib::new_message(FakeTdlib::message(gold_chat, 1, 1700000000 - 600, FakeTdlib::text("late gold"))));
@@ -1000,16 +993,14 @@ TEST_F(TdlibClientTest, LoginFailuresThatAskingAgainCannotMend) {
          };
        },
        "", "Telegram refused the phone number \"+4915112345678\": 400 PHONE_NUMBER_INVALID"},
-      {"console input ends",
+      {"nobody answers",
        [](FakeTdlib& fake) {
          fake.on["setAuthenticationPhoneNumber"] = [&fake](const json& request) {
            fake.answer_ok(request);
            fake.update(FakeTdlib::authorization("authorizationStateWaitCode", {{"code_info", json::object()}}));
          };
        },
-       "", "the console input ended before the login code was typed; log in once in a terminal (run the reader there "
-           "and answer its questions), then start the service",
-       true},
+       "", "no answer to the login code", true},
       {"too many attempts",
        [](FakeTdlib& fake) {
          fake.on["setAuthenticationPhoneNumber"] = [&fake](const json& request) {
@@ -1020,7 +1011,7 @@ TEST_F(TdlibClientTest, LoginFailuresThatAskingAgainCannotMend) {
            fake.answer_error(request, 429, "Too Many Requests: retry after 300");
          };
        },
-       "12345\n", "Telegram refused the login code: 429 Too Many Requests: retry after 300"},
+       "12345", "Telegram refused the login code: 429 Too Many Requests: retry after 300"},
       {"unsupported step",
        [](FakeTdlib& fake) {
          fake.on["setAuthenticationPhoneNumber"] = [&fake](const json& request) {
@@ -1035,8 +1026,8 @@ TEST_F(TdlibClientTest, LoginFailuresThatAskingAgainCannotMend) {
     td = FakeTdlib();
     td.on["getOption"] = [this](const json&) { td.update(FakeTdlib::authorization("authorizationStateWaitPhoneNumber")); };
     c.after_phone(td);
-    in.clear();
-    in.str(c.input);
+    login = ScriptedLogin();
+    if (!c.input.empty()) login.answers.push_back(c.input);
     open();
     try {
       client->start("+4915112345678");

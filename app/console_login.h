@@ -1,0 +1,34 @@
+// The login's questions on the console: the prompts, the password typed without echo, and what
+// to do when no person is there to answer (under a service manager).
+#pragma once
+
+#include <functional>
+#include <iosfwd>
+#include <string>
+
+#include "messaging/login.h"
+
+/// Asks on `out` and reads the answers from `in`; the password through `read_secret`. An input
+/// that ends before an answer throws LoginNeeded saying to log in once in a terminal, or
+/// Stopped when `stopped()` says that a stop interrupted the typing.
+class ConsoleLogin final : public LoginQuestions {
+ public:
+  ConsoleLogin(std::istream& in, std::ostream& out, std::function<bool(std::string& line)> read_secret,
+               std::function<bool()> stopped);
+
+  std::string login_code(const std::string& where) override;
+  std::string password(const std::string& hint) override;
+  std::string email_address() override;
+  std::string email_code(const std::string& pattern) override;
+  std::pair<std::string, std::string> new_account_names() override;
+  void refused(const std::string& what, const std::string& reason) override;
+
+ private:
+  std::string ask(const std::string& prompt, const std::string& what);
+  [[noreturn]] void input_ended(const std::string& what);
+
+  std::istream& in_;
+  std::ostream& out_;
+  std::function<bool(std::string& line)> read_secret_;
+  std::function<bool()> stopped_;
+};

@@ -1,0 +1,200 @@
+#include "messaging/tdlib_router.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "messaging/td_objects.h"
+
+namespace {
+
+using nlohmann::json;
+using Clock = std::chrono::steady_clock;
+
+// Longest single wait inside TDLib, so that a stop request is noticed soon.
+constexpr double poll_seconds = 0.5;
+
+}  // namespace
+
+std::string duration_text(std::chrono::seconds duration) {
+  const auto seconds = duration.count();
+  if (seconds >= 60 && seconds % 60 == 0) return std::to_string(seconds / 60) + (seconds == 60 ? " minute" : " minutes");
+  return std::to_string(seconds) + " seconds";
+}
+
+// TDLib closed without being asked: the session was ended (from the phone's Settings → Devices,
+// or by the service), and TDLib has deleted its database.
+LoginNeeded session_ended() {
+  return LoginNeeded(
+      "the Telegram session was ended (logged out, for example from Settings > Devices on the phone); "
+      "log in again: run the reader once in a terminal and answer its questions");
+}
+
+TdlibRouter::TdlibRouter(TdJson td, RouterSettings settings, std::function<void(json)> on_update,
+                         std::function<void(const std::string&)> warn)
+    : td_(std::move(td)), settings_(std::move(settings)), on_update_(std::move(on_update)), warn_(std::move(warn)) {}
+
+void TdlibRouter::create_instance() {
+  client_id_ = td_.create_client_id();
+  instance_ = true;
+  // The instance comes to life with its first request; any will do.
+  send_only({{"@type", "getOption"}, {"name", "version"}});
+}
+
+bool TdlibRouter::stopping() {
+  if (!stop_deadline_ && settings_.stop_requested()) stop_deadline_ = now() + settings_.stop_grace;
+  return stop_deadline_.has_value();
+}
+
+void TdlibRouter::send(json query) {
+  td_.send(client_id_, query.dump(-1, ' ', false, json::error_handler_t::replace).c_str());
+}
+
+void TdlibRouter::send_only(json query) {
+  query["@extra"] = next_extra_++;
+  send(std::move(query));
+}
+
+// Every event goes through here: an answer is stored under its request's @extra for the request
+// that waits for it (however requests nest), an answer nobody waits for any more is dropped,
+// session updates take effect at once, and everything else goes to the client in order.
+void TdlibRouter::accept(json event) {
+  if (const auto answer_to = event.find("@extra"); answer_to != event.end()) {
+    if (!answer_to->is_number_integer()) return;
+    const auto waiter = waiting_.find(answer_to->get<std::int64_t>());
+    if (waiter != waiting_.end()) waiter->second = std::move(event);
+    return;  // otherwise a late answer to a request that gave up
+  }
+  if (apply_session_update(session_, event)) return;
+  on_update_(std::move(event));
+}
+
+bool TdlibRouter::take_in(Clock::time_point until) {
+  const double left = std::chrono::duration<double>(until - now()).count();
+  const char* raw = td_.receive(std::clamp(left, 0.0, poll_seconds));
+  if (raw == nullptr) return false;
+  json event = json::parse(raw, nullptr, false);
+  if (event.is_discarded() || !event.is_object()) {
+    warn_("TDLib sent something that is not a JSON object; ignored");
+    return false;
+  }
+  if (integer(event, "@client_id") != client_id_) return false;  // an earlier instance's
+  accept(std::move(event));
+  return true;
+}
+
+bool TdlibRouter::wait_until(const std::function<bool()>& done, Clock::time_point until, bool interruptible) {
+  while (true) {
+    if (done()) return true;
+    if (interruptible) {
+      if (stopping()) throw Stopped("stopped");
+      if (session_.closed) throw session_ended();
+    }
+    if (now() >= until) return false;
+    take_in(until);
+  }
+}
+
+json TdlibRouter::ask(const json& query, const std::string& what, std::optional<std::int64_t> date) {
+  Operation operation{what, now()};
+  while (true) {
+    json answer = request_once(query, operation);
+    const std::optional<std::int64_t> wait = flood_wait_seconds(answer);
+    if (!wait) return answer;
+    const Clock::time_point retry_at = now() + std::chrono::seconds(*wait);
+    if (retry_at > operation.first + settings_.patience)
+      throw ClientError(handling_ > 0 ? FailureKind::other : FailureKind::timeout,
+                        "Telegram's flood control asks to wait " + std::to_string(*wait) + " seconds before " + what +
+                            " may be asked again, longer than the reader waits (" + duration_text(settings_.patience) +
+                            " from the first request)");
+    if (date)
+      warn_("the message dated " + std::to_string(*date) + " waits " + std::to_string(*wait) +
+            " seconds for Telegram's flood control before " + what + " is asked again");
+    wait_out(retry_at, operation);
+  }
+}
+
+json TdlibRouter::request(json query, const std::string& what) {
+  Operation operation{what, now()};
+  return request_once(std::move(query), operation);
+}
+
+json TdlibRouter::request_once(json query, Operation& operation) {
+  if (session_.closed) throw session_ended();  // nothing is asked of a closed instance
+  const std::int64_t extra = next_extra_++;
+  query["@extra"] = extra;
+  waiting_.emplace(extra, std::nullopt);
+  send(std::move(query));
+  try {
+    json answer = wait_for(extra, operation);
+    waiting_.erase(extra);
+    // While the session ends, every request fails; that is the session's end, not the request's.
+    if (is_error(answer) && (is_closing(session_) || session_.closed)) throw session_ended();
+    return answer;
+  } catch (...) {
+    waiting_.erase(extra);
+    throw;
+  }
+}
+
+// Inside a handling (the fetch of a replied-to message) only time while connected counts
+// towards the fetch's budget, and a stop leaves the grace to finish. Elsewhere a stop ends the
+// wait at once, only time without the link counts towards the time-out, and a request that
+// Telegram holds back while the link stands (flood control) keeps waiting, up to the patience.
+json TdlibRouter::wait_for(std::int64_t extra, Operation& operation) {
+  const bool in_handling = handling_ > 0;
+  const Clock::duration budget = in_handling ? settings_.fetch_budget : settings_.service_timeout;
+  Clock::duration counted{0};
+  Clock::time_point last = now();
+  while (true) {
+    if (std::optional<json>& answer = waiting_.at(extra)) return std::move(*answer);
+    if (session_.closed) throw session_ended();
+    if (stopping() && (!in_handling || now() >= *stop_deadline_))
+      throw Stopped("stopped before Telegram answered " + operation.what);
+    const bool counts = in_handling == session_.connected;
+    Clock::time_point until = counts ? last + (budget - counted) : now() + std::chrono::seconds(1);
+    if (!in_handling) until = std::min(until, next_patience_mark(operation));
+    if (stop_deadline_) until = std::min(until, *stop_deadline_);
+    take_in(until);
+    const Clock::time_point at = now();
+    if (counts) counted += at - last;
+    last = at;
+    if (waiting_.at(extra)) continue;
+    if (counted >= budget)
+      throw ClientError(FailureKind::timeout, "no answer from Telegram within " +
+                                                  duration_text(std::chrono::duration_cast<std::chrono::seconds>(budget)) +
+                                                  " to " + operation.what + " (" + describe_connection(session_.connection) + ")");
+    if (in_handling) continue;
+    if (session_.connected) note_held(operation);
+    if (at >= operation.first + settings_.patience)
+      throw ClientError(FailureKind::timeout, "no answer from Telegram within " + duration_text(settings_.patience) + " to " +
+                                                  operation.what + " (" + describe_connection(session_.connection) + ")");
+  }
+}
+
+// Waits out a flood wait until `retry_at`, taking in what comes meanwhile. A stop ends it at
+// once outside a handling, and inside one when the retry would come after the grace.
+void TdlibRouter::wait_out(Clock::time_point retry_at, Operation& operation) {
+  const bool in_handling = handling_ > 0;
+  while (now() < retry_at) {
+    if (session_.closed) throw session_ended();
+    if (stopping() && (!in_handling || retry_at > *stop_deadline_))
+      throw Stopped("stopped while " + operation.what + " waited for Telegram's flood control");
+    if (!in_handling) note_held(operation);
+    take_in(in_handling ? retry_at : std::min(retry_at, next_patience_mark(operation)));
+  }
+}
+
+// The next moment at which a patient wait must look again: its warning, or its end.
+Clock::time_point TdlibRouter::next_patience_mark(const Operation& operation) const {
+  const Clock::time_point warning = operation.first + settings_.service_timeout;
+  return !operation.warned && warning > now() ? warning : operation.first + settings_.patience;
+}
+
+// One line once an operation outside a handling has waited as long as an answer should take.
+void TdlibRouter::note_held(Operation& operation) {
+  if (operation.warned || now() < operation.first + settings_.service_timeout) return;
+  operation.warned = true;
+  warn_(operation.what + " has waited " + duration_text(settings_.service_timeout) +
+        " for Telegram, which holds requests back under its flood control (TDLib's \"Delay\" warnings); the reader "
+        "keeps waiting up to " + duration_text(settings_.patience));
+}

@@ -1,0 +1,124 @@
+// The one place that receives from TDLib: every answer goes to the request that waits for it
+// (by @extra), every other event to the session state or to the client's update handler, and
+// every wait of the client is one of this router's, with its budget.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <unordered_map>
+
+#include <nlohmann/json.hpp>
+
+#include "messaging/client.h"
+#include "messaging/session_state.h"
+#include "messaging/td_json.h"
+
+/// How long the router's waits may last.
+struct RouterSettings {
+  /// A request outside a handling fails after this long without the link.
+  std::chrono::seconds service_timeout{30};
+  /// A request inside a handling fails after this much connected time.
+  std::chrono::seconds fetch_budget{120};
+  /// Longest that one operation goes on while flood control holds it back (a late answer while
+  /// the link stands, asking again after a 429).
+  std::chrono::seconds patience{600};
+  /// After a stop, how long a handling may go on.
+  std::chrono::seconds stop_grace{5};
+  std::function<std::chrono::steady_clock::time_point()> now = [] { return std::chrono::steady_clock::now(); };
+  std::function<bool()> stop_requested = [] { return false; };
+};
+
+/// Receives from one TDLib instance and routes what comes. One thread; not copyable.
+class TdlibRouter {
+ public:
+  using Clock = std::chrono::steady_clock;
+  using json = nlohmann::json;
+
+  /// `on_update` gets every event that is neither an answer nor a session update, in order;
+  /// `warn` gets the router's own warnings.
+  TdlibRouter(TdJson td, RouterSettings settings, std::function<void(json)> on_update,
+              std::function<void(const std::string&)> warn);
+  TdlibRouter(const TdlibRouter&) = delete;
+  TdlibRouter& operator=(const TdlibRouter&) = delete;
+
+  /// Creates the TDLib instance and wakes it with a first request.
+  void create_instance();
+  bool has_instance() const { return instance_; }
+  const SessionState& session() const { return session_; }
+  Clock::time_point now() const { return settings_.now(); }
+  const RouterSettings& settings() const { return settings_; }
+
+  /// True once a stop was asked; the first time, the grace begins.
+  bool stopping();
+  /// True while a stop's grace lasts (false when no stop was asked).
+  bool in_grace() const { return stop_deadline_ && now() < *stop_deadline_; }
+
+  /// Sends `query` without waiting for an answer (which is dropped when it comes).
+  void send_only(json query);
+
+  /// Sends `query` and returns its answer, which may be an error object; after a 429 "retry
+  /// after N" it asks again after N seconds while the patience lasts from the first request.
+  /// `date` names the message whose handling asks, for the warning of each such wait. Throws
+  /// ClientError of kind timeout when no answer comes within the budget, Stopped on a stop
+  /// (inside a handling only once the grace is over), LoginNeeded when the session ends.
+  json ask(const json& query, const std::string& what, std::optional<std::int64_t> date = std::nullopt);
+
+  /// Sends `query` once and returns its answer, as ask does but without asking again.
+  json request(json query, const std::string& what);
+
+  /// Takes in TDLib's events until `done()` holds or `until` passes; returns whether it held.
+  /// With `interruptible`, a stop throws Stopped and the session's end LoginNeeded.
+  bool wait_until(const std::function<bool()>& done, Clock::time_point until, bool interruptible = true);
+
+  /// Takes in the next event, waiting for it until `until` at most. Returns false when none came.
+  bool take_in(Clock::time_point until);
+
+  /// The span of one handling: inside it, waits count only connected time and a stop leaves
+  /// the grace to finish.
+  class Handling {
+   public:
+    explicit Handling(TdlibRouter& router) : router_(router) { ++router_.handling_; }
+    ~Handling() { --router_.handling_; }
+    Handling(const Handling&) = delete;
+    Handling& operator=(const Handling&) = delete;
+
+   private:
+    TdlibRouter& router_;
+  };
+
+ private:
+  struct Operation {
+    std::string what;
+    Clock::time_point first;
+    bool warned = false;
+  };
+
+  json request_once(json query, Operation& operation);
+  json wait_for(std::int64_t extra, Operation& operation);
+  void wait_out(Clock::time_point retry_at, Operation& operation);
+  Clock::time_point next_patience_mark(const Operation& operation) const;
+  void note_held(Operation& operation);
+  void accept(json event);
+  void send(json query);
+
+  TdJson td_;
+  RouterSettings settings_;
+  std::function<void(json)> on_update_;
+  std::function<void(const std::string&)> warn_;
+  SessionState session_;
+  int client_id_ = 0;
+  bool instance_ = false;
+  int handling_ = 0;
+  std::int64_t next_extra_ = 1;
+  std::unordered_map<std::int64_t, std::optional<json>> waiting_;  // requests waiting, by @extra
+  std::optional<Clock::time_point> stop_deadline_;
+};
+
+/// A duration as the reports say it: "10 minutes", "30 seconds".
+std::string duration_text(std::chrono::seconds duration);
+
+/// The failure of a session ended elsewhere: what happened and how to log in again.
+LoginNeeded session_ended();

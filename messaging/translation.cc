@@ -1,0 +1,53 @@
+#include "messaging/translation.h"
+
+#include "messaging/td_objects.h"
+
+using nlohmann::json;
+
+bool is_scheduled(const json& message) {
+  const auto scheduling = message.find("scheduling_state");
+  return scheduling != message.end() && !scheduling->is_null();
+}
+
+std::string message_text(const json& content) {
+  if (type_of(content) == "messageText") return text_field(content.value("text", json::object()), "text");
+  const auto caption = content.find("caption");
+  if (caption != content.end() && caption->is_object()) return text_field(*caption, "text");
+  return "";
+}
+
+Translated translate_message(const json& message, const Destination& where, const WatchedChats& watched) {
+  Translated translated;
+  IncomingMessage& incoming = translated.message;
+  const std::int64_t chat_id = integer(message, "chat_id");
+  incoming.destination = where;
+  incoming.text = message_text(message.value("content", json::object()));
+  incoming.date = integer(message, "date");
+  incoming.id = integer(message, "id");
+  // A chat that no slot watches gets no fetch: its messages are dropped unread anyway.
+  const std::optional<std::size_t> slot = slot_of(watched, where);
+  if (!slot) return translated;
+  const SlotState& state = watched.slots[*slot];
+  const bool upgraded = state.followed != 0 && where.kind == PeerKind::peerChannel && where.id == state.followed;
+  // The supergroup a watched basic group became speaks for that group's slot.
+  if (upgraded) incoming.destination = {PeerKind::peerChat, watched.ids[*slot]};
+  // Only a reply within the same chat answers a post of this chat; one that quotes another chat
+  // (or a chat this account cannot see, chat id 0) stands as a post of its own. After an
+  // upgrade, a reply to a post made before it names the old group.
+  const json reply_to = message.value("reply_to", json());
+  const std::int64_t reply_chat = integer(reply_to, "chat_id");
+  if (type_of(reply_to) == "messageReplyToMessage" &&
+      (reply_chat == chat_id || (upgraded && reply_chat == basic_group_chat_id(watched.ids[*slot]))))
+    translated.reply = std::make_pair(chat_id, incoming.id);
+  return translated;
+}
+
+IncomingMessage replied_message(const json& message, const ChatTable& table) {
+  IncomingMessage found;
+  found.text = message_text(message.value("content", json::object()));
+  found.date = integer(message, "date");
+  found.id = integer(message, "id");
+  if (const auto known = table.chats.find(integer(message, "chat_id")); known != table.chats.end())
+    found.destination = known->second.where;
+  return found;
+}
