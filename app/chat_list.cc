@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/session_lock.h"
+#include "messaging/chats.h"
 #include "messaging/td_objects.h"
 #include "settings.h"
 #include "signals/text.h"
@@ -21,7 +22,6 @@ using nlohmann::json;
 
 // getChats returns at most this many chats of a list: all of them once they are loaded.
 constexpr std::int32_t every_chat = std::numeric_limits<std::int32_t>::max();
-constexpr std::int32_t load_step = 100;
 
 // The answer to `query`, which must be of type `expected`; an error or another shape is a failure.
 json ask(TelegramClient& client, const json& query, const std::string& what, const std::string& expected) {
@@ -32,15 +32,12 @@ json ask(TelegramClient& client, const json& query, const std::string& what, con
   return answer;
 }
 
-// The chat ids of one chat list, after loading all of it (loadChats answers 404 at the end).
+// The chat ids of one chat list, after loading all of it.
 std::vector<std::int64_t> chats_of(TelegramClient& client, const std::string& list, const std::string& name) {
+  const auto ask = [&client](const json& query, const std::string& what) { return client.call(query, what); };
+  if (const std::optional<json> failure = load_chat_list(ask, list.c_str(), "loading the " + name))
+    throw std::runtime_error("the " + name + " could not be loaded: " + error_text(*failure));
   const json chat_list = {{"@type", list}};
-  while (true) {
-    const json loaded = client.call({{"@type", "loadChats"}, {"chat_list", chat_list}, {"limit", load_step}}, "loading the " + name);
-    if (!is_error(loaded)) continue;
-    if (loaded.value("code", 0) == 404) break;
-    throw std::runtime_error("the " + name + " could not be loaded: " + error_text(loaded));
-  }
   const json chats = ask(client, {{"@type", "getChats"}, {"chat_list", chat_list}, {"limit", every_chat}}, "the " + name, "chats");
   return chats.at("chat_ids").get<std::vector<std::int64_t>>();
 }

@@ -16,25 +16,22 @@
 #include "messaging/td_json.h"
 #include "settings.h"
 
-TelegramStart open_telegram(std::vector<std::int64_t> watched_channel_ids, std::ostream& console) {
-  Credentials credentials = read_credentials(process_environment);
+TelegramStart open_telegram(std::vector<std::int64_t> watched_channel_ids, const StartIo& io) {
+  Credentials credentials = read_credentials(io.environment);
   const std::string session{session_name};
   // Before any prompt: TDLib itself would refuse a held session only after about 10 seconds.
   if (const std::optional<long> holder = session_holder(session)) throw std::runtime_error(session_in_use_text(session, holder));
   TelegramStart start;
-  start.phone_number = establish_phone_number(std::string(phone_number_file), std::cin, console);
-  TdlibSettings settings;
+  start.phone_number = establish_phone_number(std::string(phone_number_file), io.in, io.console);
+  TdlibSettings settings = io.settings;
   settings.database_directory = session;
   settings.api_id = credentials.api_id;
   settings.api_hash = std::move(credentials.api_hash);
   settings.watched_channel_ids = std::move(watched_channel_ids);
   settings.service_timeout = service_timeout;
-  settings.stop_requested = [] { return stop_signal() != 0; };
-  settings.date_text = time_stamp_at;
-  start.login = std::make_unique<ConsoleLogin>(
-      std::cin, console, [&console](std::string& line) { return read_hidden_line(std::cin, console, line); },
-      [] { return stop_signal() != 0; });
-  start.client = open_tdlib_client(std::move(settings), *start.login, std::cerr, real_td_json());
+  settings.stop_requested = io.stopped;
+  start.login = std::make_unique<ConsoleLogin>(io.in, io.console, io.read_secret, io.stopped);
+  start.client = open_tdlib_client(std::move(settings), *start.login, io.err, io.td);
   return start;
 }
 

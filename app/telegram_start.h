@@ -3,11 +3,13 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "app/credentials.h"
 #include "messaging/login.h"
 #include "messaging/tdlib_client.h"
 
@@ -18,6 +20,22 @@ struct TelegramStart {
   std::unique_ptr<LoginQuestions> login;
   std::unique_ptr<TelegramClient> client;
 };
+
+/// Where the start-up reads and writes, and what it talks to.
+struct StartIo {
+  std::istream& in;        ///< the answers to the prompts
+  std::ostream& console;   ///< the account line and the prompts
+  std::ostream& err;       ///< the client's warnings
+  EnvironmentLookup environment;
+  std::function<bool(std::string& line)> read_secret;  ///< a line typed without echo
+  std::function<bool()> stopped;                       ///< a stop was asked
+  TdJson td;
+  TdlibSettings settings;  ///< the client's clocks and waits; the rest is filled in
+};
+
+/// Does what open_telegram(watched, console) does, through `io`: in the working directory, with
+/// the credentials from `io.environment`.
+TelegramStart open_telegram(std::vector<std::int64_t> watched_channel_ids, const StartIo& io);
 
 /// Reads the credentials from the environment, makes sure that no other program holds the
 /// session in this folder, establishes the phone number (its line, its prompt and the login's

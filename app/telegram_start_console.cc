@@ -1,0 +1,18 @@
+// The start-up on the process's own console, environment and TDLib; apart from the rest, so that
+// tests of the start-up link without libtdjson.
+#include <iostream>
+
+#include "app/credentials.h"
+#include "app/stop_signal.h"
+#include "app/telegram_start.h"
+#include "intake/time_stamp.h"
+#include "messaging/os_support.h"
+#include "messaging/td_json.h"
+
+TelegramStart open_telegram(std::vector<std::int64_t> watched_channel_ids, std::ostream& console) {
+  StartIo io{std::cin, console, std::cerr, process_environment,
+             [&console](std::string& line) { return read_hidden_line(std::cin, console, line); },
+             [] { return stop_signal() != 0; }, real_td_json(), {}};
+  io.settings.date_text = time_stamp_at;
+  return open_telegram(std::move(watched_channel_ids), io);
+}
