@@ -34,8 +34,8 @@ json ask(TelegramClient& client, const json& query, const std::string& what, con
 
 // The chat ids of one chat list, after loading all of it.
 std::vector<std::int64_t> chats_of(TelegramClient& client, const std::string& list, const std::string& name) {
-  const auto ask = [&client](const json& query, const std::string& what) { return client.call(query, what); };
-  if (const std::optional<json> failure = load_chat_list(ask, list.c_str(), "loading the " + name))
+  const auto call = [&client](const json& query, const std::string& what) { return client.call(query, what); };
+  if (const std::optional<json> failure = load_chat_list(call, list.c_str(), "loading the " + name))
     throw std::runtime_error("the " + name + " could not be loaded: " + error_text(*failure));
   const json chat_list = {{"@type", list}};
   const json chats = ask(client, {{"@type", "getChats"}, {"chat_list", chat_list}, {"limit", every_chat}}, "the " + name, "chats");
