@@ -24,6 +24,7 @@ void attempt(MessagingClient& client, const std::string& phone_number, const Sup
   client.start(phone_number);
   if (!client.is_connected()) return;
   io.out << connected_line << std::flush;
+  io.link(true);
   client.run_until_disconnected();
 }
 
@@ -33,6 +34,7 @@ int supervise(MessagingClient& client, const std::string& phone_number, const Su
   while (true) {
     if (io.stop_signal() != 0) return stopped(io);
     io.out << reconnect_line << std::flush;
+    io.link(false);
     try {
       attempt(client, phone_number, io);
     } catch (const Stopped&) {
@@ -66,11 +68,13 @@ int run_reader(MessagingClient& client, const std::string& phone_number, Message
     return end_after(failure, io.out, io.err, io.stop_signal());
   }
   io.out << "Telegram signal reader, waiting for message...\n" << std::flush;
+  io.started();
 
   // Not connected after the start (a blip while the channel was opened) is a connection failure
   // like any other, and so is a run that returns without a stop.
   if (client.is_connected()) {
     io.out << connected_line << std::flush;
+    io.link(true);
     try {
       client.run_until_disconnected();
     } catch (const Stopped&) {

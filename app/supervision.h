@@ -15,6 +15,8 @@ struct SupervisionIo {
   std::function<void()> pause;            ///< the pause after each reconnection attempt
   std::function<std::string()> clock;     ///< the local time stamp
   std::function<int()> stop_signal;       ///< the signal that asked to stop, 0 while none did
+  std::function<void()> started = [] {};  ///< the first start has returned
+  std::function<void(bool connected)> link = [](bool) {};  ///< "Connected" (true) or a reconnection (false) was printed
 };
 
 /// Registers `handler` once, starts `client` with the phone number, prints the greeting and

@@ -411,13 +411,13 @@ TEST_F(SupervisedTdlib, ABlipInTheFirstStartLeadsToSupervisionAndTheCatchUpIsHan
 // pauses between attempts or is inside a start; a stop then must not lose it: the grace hands it
 // over before TDLib closes, without the greeting where the stop came before it.
 TEST_F(SupervisedTdlib, AStopInThePauseOrInTheFirstStartStillHandlesWhatTdlibReceived) {
-  struct Case {
+  struct Script {
     const char* name;
     std::function<void()> arrange;
     int pauses;
     std::string transcript;
   };
-  const std::vector<Case> cases = {
+  const std::vector<Script> cases = {
       {"stop in the pause after a failed attempt",
        [this] {
          td.on["getOption"] = [this](const json&) {
@@ -450,7 +450,7 @@ TEST_F(SupervisedTdlib, AStopInThePauseOrInTheFirstStartStillHandlesWhatTdlibRec
        },
        5, lines({"[handled EURUSD SELL @ 1.1]\n", "[handled close <- POST]\n"})},
   };
-  for (const Case& c : cases) {
+  for (const Script& c : cases) {
     SCOPED_TRACE(c.name);
     td = FakeTdlib();
     SetUp();
@@ -479,14 +479,14 @@ TEST_F(SupervisedTdlib, ASlowChatListIsWaitedForUpToTenMinutes) {
   const std::string held =
       "WARNING:messaging:loading the chat list has waited 30 seconds for Telegram, which holds requests back under its "
       "flood control (TDLib's \"Delay\" warnings); the reader keeps waiting up to 10 minutes\n";
-  struct Case {
+  struct Script {
     const char* name;
     std::function<void()> arrange;
     std::string transcript;
     std::string report;
     int status;
   };
-  const std::vector<Case> cases = {
+  const std::vector<Script> cases = {
       {"answered after a 429 and a long wait",
        [this] {
          td.on["loadChats"] = [this](const json& request) {
@@ -528,7 +528,7 @@ TEST_F(SupervisedTdlib, ASlowChatListIsWaitedForUpToTenMinutes) {
        },
        lines({greeting, connected, reconnect, reconnect, "[pause]\n"}), held, 130},
   };
-  for (const Case& c : cases) {
+  for (const Script& c : cases) {
     SCOPED_TRACE(c.name);
     td = FakeTdlib();
     SetUp();

@@ -41,8 +41,9 @@ TelegramStart open_telegram(std::vector<std::int64_t> watched_channel_ids, const
 /// session in this folder, establishes the phone number (its line, its prompt and the login's
 /// prompts on `console`, the answers from standard input) and opens the client on the session.
 /// `watched_channel_ids` are the channels the client keeps open, none for none. A stop asked by
-/// a signal ends the client's waits. Throws std::runtime_error (or ClientError) naming what failed.
-TelegramStart open_telegram(std::vector<std::int64_t> watched_channel_ids, std::ostream& console);
+/// a signal ends the client's waits. `settings` brings the client's hooks; the rest is filled in.
+/// Throws std::runtime_error (or ClientError) naming what failed.
+TelegramStart open_telegram(std::vector<std::int64_t> watched_channel_ids, std::ostream& console, TdlibSettings settings = {});
 
 /// Flushes the standard streams and ends the program with `status` without running the exit
 /// handlers: TDLib's threads outlive main, and an ordinary exit would tear its crypto library

@@ -94,7 +94,13 @@ std::vector<WatchedChannel> built_in_channels() {
   return channels;
 }
 
+ReaderConsole& reader_console() {
+  static ReaderConsole console{{std::cout, std::cerr, built_in_channels(), time_stamp}, nullptr};
+  return console;
+}
+
 void my_event_handler(const IncomingMessage& message) {
-  static const HandlerOutput console{std::cout, std::cerr, built_in_channels(), time_stamp};
-  handle_message(message, console);
+  const ReaderConsole& console = reader_console();
+  const HandlingOutcome outcome = handle_message(message, console.output);
+  if (console.handled) console.handled(outcome);
 }

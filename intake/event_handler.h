@@ -49,5 +49,14 @@ struct HandlingOutcome {
 /// A failed parse, fetch or file write ends this message's handling with a report on `err`.
 HandlingOutcome handle_message(const IncomingMessage& message, const HandlerOutput& output);
 
-/// handle_message on standard output and error, the built-in slots and the local clock.
+/// Where the reader's handler reports: the console, and whoever wants to hear each outcome.
+struct ReaderConsole {
+  HandlerOutput output;  ///< standard output and error, the built-in slots and the local clock
+  std::function<void(const HandlingOutcome&)> handled;  ///< null: nobody
+};
+
+/// The reader's console, set up once at start-up before the first message.
+ReaderConsole& reader_console();
+
+/// handle_message on the reader's console; then tells `reader_console().handled`, if set.
 void my_event_handler(const IncomingMessage& message);

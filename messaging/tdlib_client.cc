@@ -46,6 +46,8 @@ RouterSettings router_settings(const TdlibSettings& settings) {
   router.stop_grace = settings.stop_grace;
   router.now = settings.now;
   router.stop_requested = settings.stop_requested;
+  router.on_wait = settings.on_wait;
+  router.on_flood_wait = [on_trouble = settings.on_trouble](const std::string& text) { on_trouble(true, text); };
   return router;
 }
 
@@ -118,6 +120,17 @@ class TdlibClient final : public TelegramClient {
   void tell(const WatchNews& news) {
     for (const std::string& warning : news.warnings) warn(warning);
     to_open_.insert(to_open_.end(), news.to_open.begin(), news.to_open.end());
+    if (!news.warnings.empty()) report_membership();
+  }
+
+  // The first slot whose chat the account is not in, for the service's status.
+  void report_membership() {
+    std::string trouble;
+    for (std::size_t slot = 0; slot < watched_.slots.size() && trouble.empty(); ++slot)
+      if (watched_.slots[slot].membership == Membership::absent)
+        trouble = "the account is not in " + slot_name(watched_, chats_, slot);
+    if (trouble != membership_trouble_) settings_.on_trouble(false, trouble);
+    membership_trouble_ = trouble;
   }
 
   // Every update that is neither an answer nor the session's: the chats and the messages.
@@ -328,6 +341,7 @@ class TdlibClient final : public TelegramClient {
              " is not among the account's chats; has the account joined it? signal-chats lists the channels it is in (" +
              error_text(answer) + ")");
       watched_.slots[slot].membership = Membership::absent;
+      report_membership();
       return;
     }
     std::int64_t open = chat_id;
@@ -344,7 +358,7 @@ class TdlibClient final : public TelegramClient {
       status = supergroup_status(id);
     }
     judge_membership(watched_, chats_, slot, status, settings_.wall_clock(), settings_.date_text, news);
-    for (const std::string& warning : news.warnings) warn(warning);
+    tell(news);
     if (watched_.slots[slot].membership != Membership::member) return;
     const json answer = router_.ask({{"@type", "openChat"}, {"chat_id", open}}, "opening the watched channel");
     if (is_error(answer)) warn("the watched chat " + std::to_string(open) + " could not be opened: " + error_text(answer));
@@ -388,6 +402,7 @@ class TdlibClient final : public TelegramClient {
   WatchedChats watched_;
   std::vector<std::int64_t> to_open_;  // chats to open from the run
   std::deque<json> kept_;              // new messages not handed over yet, in order
+  std::string membership_trouble_;     // as last told
   bool shut_down_ = false;
 };
 

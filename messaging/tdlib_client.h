@@ -39,6 +39,11 @@ struct TdlibSettings {
   std::function<std::int64_t()> wall_clock = [] {
     return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
   };
+  /// Called each time the client is about to wait for TDLib (the run, a fetch, a start's waits).
+  std::function<void()> on_wait = [] {};
+  /// Told of trouble that the service's status shows, and with "" when it is over: a watched
+  /// chat the account is not in (`flood_wait` false), a fetch waiting for flood control (true).
+  std::function<void(bool flood_wait, const std::string& text)> on_trouble = [](bool, const std::string&) {};
   /// A date (seconds since the Unix epoch) as the warnings show it.
   std::function<std::string(std::int64_t)> date_text = [](std::int64_t seconds) { return std::to_string(seconds); };
 };

@@ -69,6 +69,7 @@ void TdlibRouter::accept(json event) {
 }
 
 bool TdlibRouter::take_in(Clock::time_point until) {
+  settings_.on_wait();
   const double left = std::chrono::duration<double>(until - now()).count();
   const char* raw = td_.receive(std::clamp(left, 0.0, poll_seconds));
   if (raw == nullptr) return false;
@@ -96,6 +97,14 @@ bool TdlibRouter::wait_until(const std::function<bool()>& done, Clock::time_poin
 
 json TdlibRouter::ask(const json& query, const std::string& what, std::optional<std::int64_t> date) {
   Operation operation{what, now()};
+  // Whatever ends the ask ends its flood wait too.
+  struct FloodWaitOver {
+    const RouterSettings& settings;
+    bool waited = false;
+    ~FloodWaitOver() {
+      if (waited) settings.on_flood_wait("");
+    }
+  } flood_wait{settings_};
   while (true) {
     json answer = request_once(query, operation);
     const std::optional<std::int64_t> wait = flood_wait_seconds(answer);
@@ -106,9 +115,13 @@ json TdlibRouter::ask(const json& query, const std::string& what, std::optional<
                         "Telegram's flood control asks to wait " + std::to_string(*wait) + " seconds before " + what +
                             " may be asked again, longer than the reader waits (" + duration_text(settings_.patience) +
                             " from the first request)");
-    if (date)
-      warn_("the message dated " + std::to_string(*date) + " waits " + std::to_string(*wait) +
-            " seconds for Telegram's flood control before " + what + " is asked again");
+    if (date) {
+      const std::string text = "the message dated " + std::to_string(*date) + " waits " + std::to_string(*wait) +
+                               " seconds for Telegram's flood control before " + what + " is asked again";
+      warn_(text);
+      flood_wait.waited = true;
+      settings_.on_flood_wait(text);
+    }
     wait_out(retry_at, operation);
   }
 }

@@ -29,6 +29,11 @@ struct RouterSettings {
   std::chrono::seconds stop_grace{5};
   std::function<std::chrono::steady_clock::time_point()> now = [] { return std::chrono::steady_clock::now(); };
   std::function<bool()> stop_requested = [] { return false; };
+  /// Called each time the router is about to wait for TDLib: the places where the program waits.
+  std::function<void()> on_wait = [] {};
+  /// Told when a handling's request begins to wait for flood control (with the warning's text)
+  /// and when that wait is over (with "").
+  std::function<void(const std::string& text)> on_flood_wait = [](const std::string&) {};
 };
 
 /// Receives from one TDLib instance and routes what comes. One thread; not copyable.

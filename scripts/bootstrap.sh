@@ -8,7 +8,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 packages=(cmake ninja-build g++ clang libclang-rt-14-dev pkg-config libicu-dev nlohmann-json3-dev nettle-dev
-          libgtest-dev libgmock-dev libbenchmark-dev)
+          libgtest-dev libgmock-dev libbenchmark-dev libsystemd-dev)
 for flag in "$@"; do
   case $flag in
     --test) packages+=(chromium-headless-shell systemd) ;;  # the review page in a real browser; systemd-analyze for the unit

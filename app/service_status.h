@@ -1,0 +1,62 @@
+// What the reader tells the service manager while it runs: that it is ready, one status line
+// kept current, that it is alive (from the places where it waits), and that it stops.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/service_manager.h"
+
+/// Kinds of trouble, heaviest first: the status line shows the heaviest one there is.
+enum class Trouble { signal_file, membership, flood_wait };
+
+/// The parts of the status line.
+struct StatusParts {
+  std::string link = "starting";           ///< "connected since T", "reconnecting since T"
+  std::vector<std::string> channels;       ///< the watched channels' names, slot 1 first
+  std::string last_command;                ///< "LINE at T in slot N", "" before the first
+  std::string trouble;                     ///< the heaviest trouble's text, "" for none
+};
+
+/// The status line, in its one format: "LINK; watching A, B; last command: ... ; trouble: ...".
+std::string status_line(const StatusParts& parts);
+
+/// Keeps the service manager informed. Without a service manager every call does nothing.
+class ServiceStatus {
+ public:
+  using Clock = std::chrono::steady_clock;
+
+  /// `now` times the watchdog (the client's clock); `time_stamp` gives the console's local time
+  /// stamp; `stop_requested` tells when a stop began.
+  ServiceStatus(ServiceManager manager, std::vector<std::string> channels, std::function<Clock::time_point()> now,
+                std::function<std::string()> time_stamp, std::function<bool()> stop_requested);
+
+  /// READY=1: the first start has returned.
+  void ready();
+  /// The link came (true) or went (false), now.
+  void link(bool connected);
+  /// A command was written into slot `slot`'s signal file (counted from 1).
+  void command(const std::string& line, std::size_t slot);
+  /// A trouble of `kind` began (`text` says it) or, with an empty text, is over.
+  void trouble(Trouble kind, const std::string& text);
+  /// Called from every place where the reader waits: WATCHDOG=1 when a third of the interval is
+  /// near, and STOPPING=1 once, when a stop has begun.
+  void waiting();
+
+ private:
+  void send_status();
+
+  ServiceManager manager_;
+  std::function<Clock::time_point()> now_;
+  std::function<std::string()> time_stamp_;
+  std::function<bool()> stop_requested_;
+  StatusParts parts_;
+  std::string troubles_[3];
+  std::string sent_;
+  Clock::time_point last_ping_{};
+  bool pinged_ = false;
+  bool stopping_sent_ = false;
+};
