@@ -26,30 +26,13 @@ int run() {
   // Under a service manager: readiness, a status line, liveness from every wait, the stop.
   ServiceStatus service(service_manager(), std::move(names), [] { return std::chrono::steady_clock::now(); }, time_stamp,
                         [] { return stop_signal() != 0; });
-  ReaderConsole& console = reader_console();
-  console.handled = [&service](const HandlingOutcome& outcome) {
-    if (!outcome.written.empty()) service.command(outcome.written, outcome.slot);
-  };
-  console.output.write = [&service](const std::string& path, std::string_view line) {
-    try {
-      write_signal_file(path, line);
-    } catch (const std::exception& failure) {
-      service.trouble(Trouble::signal_file, failure.what());
-      throw;
-    }
-  };
   try {
     // Settings, the phone number and the client; then the start (login, channels) and the run.
     TdlibSettings client_settings;
-    client_settings.on_wait = [&service] { service.waiting(); };
-    client_settings.on_trouble = [&service](bool flood_wait, const std::string& text) {
-      service.trouble(flood_wait ? Trouble::flood_wait : Trouble::membership, text);
-    };
-    TelegramStart telegram = open_telegram(std::move(watched), std::cout, std::move(client_settings));
     SupervisionIo io{std::cout, std::cerr, [&service] { pause_unless_stopped(reconnect_pause, [&service] { service.waiting(); }); },
                      time_stamp, stop_signal};
-    io.started = [&service] { service.ready(); };
-    io.link = [&service](bool connected) { service.link(connected); };
+    report_to_service(service, client_settings, io, reader_console());
+    TelegramStart telegram = open_telegram(std::move(watched), std::cout, std::move(client_settings));
     const int status = run_reader(*telegram.client, telegram.phone_number, my_event_handler, io);
     service.waiting();  // a stop's STOPPING=1, if nothing waited since it came
     telegram.client->close();  // the grace for what was received, then TDLib closed cleanly

@@ -1,6 +1,8 @@
 #include "app/service_status.h"
 
+#include <exception>
 #include <utility>
+
 
 std::string status_line(const StatusParts& parts) {
   std::string line = parts.link + "; watching ";
@@ -74,4 +76,25 @@ void ServiceStatus::waiting() {
   pinged_ = true;
   last_ping_ = now;
   manager_.notify("WATCHDOG=1");
+}
+
+void report_to_service(ServiceStatus& service, TdlibSettings& client, SupervisionIo& io, ReaderConsole& console) {
+  client.on_wait = [&service] { service.waiting(); };
+  client.on_trouble = [&service](bool flood_wait, const std::string& text) {
+    service.trouble(flood_wait ? Trouble::flood_wait : Trouble::membership, text);
+  };
+  io.started = [&service] { service.ready(); };
+  io.link = [&service](bool connected) { service.link(connected); };
+  console.handled = [&service, handled = console.handled](const HandlingOutcome& outcome) {
+    if (!outcome.written.empty()) service.command(outcome.written, outcome.slot);
+    if (handled) handled(outcome);
+  };
+  console.output.write = [&service, write = console.output.write](const std::string& path, std::string_view line) {
+    try {
+      write(path, line);
+    } catch (const std::exception& failure) {
+      service.trouble(Trouble::signal_file, failure.what());
+      throw;
+    }
+  };
 }

@@ -9,6 +9,9 @@
 #include <vector>
 
 #include "app/service_manager.h"
+#include "app/supervision.h"
+#include "intake/event_handler.h"
+#include "messaging/tdlib_client.h"
 
 /// Kinds of trouble, heaviest first: the status line shows the heaviest one there is.
 enum class Trouble { signal_file, membership, flood_wait };
@@ -60,3 +63,8 @@ class ServiceStatus {
   bool pinged_ = false;
   bool stopping_sent_ = false;
 };
+
+/// Wires `service` to what the reader does: the client's waits and troubles, supervision's
+/// start and link, and the handler's commands and signal files that could not be written. (The
+/// pause between attempts calls `waiting` itself, as it sleeps.)
+void report_to_service(ServiceStatus& service, TdlibSettings& client, SupervisionIo& io, ReaderConsole& console);

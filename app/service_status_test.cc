@@ -1,0 +1,214 @@
+#include "app/service_status.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "messaging/fake_tdlib.h"
+#include "messaging/scripted_login.h"
+#include "messaging/tdlib_client.h"
+
+#ifndef _WIN32
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+using json = nlohmann::json;
+using namespace std::chrono_literals;
+
+TEST(ServiceStatus, TheStatusLineHasOneFormat) {
+  StatusParts parts;
+  parts.channels = {"Kestrave VIP", "Gold Room"};
+  EXPECT_EQ(status_line(parts), "starting; watching Kestrave VIP, Gold Room; last command: none");
+  parts.link = "connected since 2026.12.16 09:30:00";
+  parts.last_command = "/close EURUSD,1700000000 at 2026.12.16 09:31:00 in slot 2";
+  parts.trouble = "CHANNEL_02.txt: cannot be written";
+  EXPECT_EQ(status_line(parts),
+            "connected since 2026.12.16 09:30:00; watching Kestrave VIP, Gold Room; last command: /close EURUSD,1700000000 "
+            "at 2026.12.16 09:31:00 in slot 2; trouble: CHANNEL_02.txt: cannot be written");
+}
+
+TEST(ServiceStatus, TheHeaviestTroubleIsShownUntilItIsOver) {
+  std::vector<std::string> sent;
+  ServiceStatus service({[&sent](const std::string& state) { sent.push_back(state); }, {}}, {"VIP"},
+                        [] { return std::chrono::steady_clock::time_point{}; }, [] { return std::string("T"); }, [] { return false; });
+  service.trouble(Trouble::flood_wait, "waits 30 seconds");
+  service.trouble(Trouble::membership, "not in slot 1's channel");
+  service.trouble(Trouble::signal_file, "CHANNEL_01.txt: cannot be written");
+  service.trouble(Trouble::membership, "");
+  service.command("/open X,BUY,0,0,0,-1,-1,1", 1);  // a written file ends that trouble
+  service.trouble(Trouble::flood_wait, "");
+  EXPECT_EQ(sent, (std::vector<std::string>{
+                      "STATUS=starting; watching VIP; last command: none; trouble: waits 30 seconds",
+                      "STATUS=starting; watching VIP; last command: none; trouble: not in slot 1's channel",
+                      "STATUS=starting; watching VIP; last command: none; trouble: CHANNEL_01.txt: cannot be written",
+                      "STATUS=starting; watching VIP; last command: /open X,BUY,0,0,0,-1,-1,1 at T in slot 1; trouble: waits 30 seconds",
+                      "STATUS=starting; watching VIP; last command: /open X,BUY,0,0,0,-1,-1,1 at T in slot 1",
+                  }));
+}
+
+#ifndef _WIN32
+// The reader under a service manager, with the stand-in TDLib and a datagram socket of the
+// test's own as NOTIFY_SOCKET: what systemd hears, and when by the client's clock.
+class UnderSystemd : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    directory_ = std::filesystem::temp_directory_path() / "service_status_test";
+    std::filesystem::remove_all(directory_);
+    std::filesystem::create_directories(directory_);
+    socket_ = ::socket(AF_UNIX, SOCK_DGRAM, 0);
+    ASSERT_GE(socket_, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string path = (directory_ / "notify").string();
+    path.copy(address.sun_path, sizeof(address.sun_path) - 1);
+    ASSERT_EQ(::bind(socket_, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+    setenv("NOTIFY_SOCKET", path.c_str(), 1);
+    setenv("WATCHDOG_USEC", "60000000", 1);
+    unsetenv("WATCHDOG_PID");
+  }
+  void TearDown() override {
+    unsetenv("NOTIFY_SOCKET");
+    unsetenv("WATCHDOG_USEC");
+    ::close(socket_);
+    std::filesystem::remove_all(directory_);
+  }
+
+  // What arrived on the socket so far, in order. Read after each send, as systemd does: a full
+  // socket would hold the sender up.
+  const std::vector<std::string>& received() {
+    char buffer[4096];
+    while (true) {
+      const ssize_t n = ::recv(socket_, buffer, sizeof(buffer), MSG_DONTWAIT);
+      if (n <= 0) break;
+      arrived_.emplace_back(buffer, static_cast<std::size_t>(n));
+    }
+    return arrived_;
+  }
+
+  // One run of the reader as its main wires it, until SIGTERM at 210 s by the client's clock;
+  // `heard` gets what is sent, with the time.
+  int run(FakeTdlib& td, std::ostringstream& out, std::vector<std::pair<long, std::string>>& heard) {
+    const auto seconds = [&td] { return static_cast<long>(std::chrono::duration_cast<std::chrono::seconds>(td.clock.time_since_epoch()).count()); };
+    const auto stop = [seconds] { return seconds() >= 210 ? 15 : 0; };
+    ServiceManager manager = service_manager();
+    if (manager.notify)
+      manager.notify = [this, &heard, seconds, send = manager.notify](const std::string& state) {
+        heard.emplace_back(seconds(), state);
+        send(state);
+        received();
+      };
+    ServiceStatus service(manager, {"Kestrave VIP"}, td.now(), [] { return std::string("2026.12.16 09:30:00"); },
+                          [stop] { return stop() != 0; });
+    TdlibSettings settings;
+    settings.database_directory = (directory_ / "Telegram").string();
+    settings.api_id = 1;
+    settings.api_hash = "0123456789abcdef0123456789abcdef";
+    settings.watched_channel_ids = {1385294675};
+    settings.now = td.now();
+    settings.stop_requested = [stop] { return stop() != 0; };
+    settings.wall_clock = [] { return std::int64_t{1700000010}; };
+    std::ostringstream err;
+    SupervisionIo io{out, err, [] {}, [] { return std::string("2026.12.16 09:30:00"); }, stop};
+    ReaderConsole console{{out, err, {{1385294675, "Kestrave VIP", (directory_ / "CHANNEL_01.txt").string()}},
+                           [] { return std::string("2026.12.16 09:30:00"); }},
+                          nullptr};
+    report_to_service(service, settings, io, console);
+    ScriptedLogin login;
+    auto client = open_tdlib_client(settings, login, err, td.json_interface());
+    const int status = run_reader(*client, "+1", [&console](const IncomingMessage& message) {
+      console.handled(handle_message(message, console.output));
+    }, io);
+    service.waiting();
+    client->close();
+    return status;
+  }
+
+  // A logged-in session: a post is written, then a reply whose post takes 100 s to fetch while
+  // the link stands.
+  void script(FakeTdlib& td) {
+    td.on["getOption"] = [&td](const json&) {
+      td.update(FakeTdlib::authorization("authorizationStateReady"));
+      td.update(FakeTdlib::supergroup(1385294675));
+      td.update(FakeTdlib::new_chat(-1001385294675, FakeTdlib::channel_type(1385294675), "Kestrave VIP"));
+      td.update(FakeTdlib::connection("connectionStateReady"));
+    };
+    td.on["openChat"] = [this, &td](const json& request) {
+      for (const std::string& state : received()) ready_before_open = ready_before_open || state == "READY=1";
+      if (td.requests("openChat").size() > 1) return td.answer_ok(request);
+      td.answer_ok(request);
+      td.update(FakeTdlib::new_message(FakeTdlib::message(-1001385294675, 1, 1700000001, FakeTdlib::text("EURUSD SELL @ 1.1"))));
+      td.update(FakeTdlib::new_message(FakeTdlib::message(-1001385294675, 2, 1700000002, FakeTdlib::text("close"),
+                                                          FakeTdlib::reply_to(-1001385294675, 1))));
+    };
+    td.on["getRepliedMessage"] = [&td](const json& request) {
+      td.later(FakeTdlib::answer_object(request, FakeTdlib::message(-1001385294675, 1, 1700000001, FakeTdlib::text("EURUSD SELL @ 1.1"))),
+               100s);
+    };
+    td.on["close"] = [&td](const json&) { td.update(FakeTdlib::authorization("authorizationStateClosed")); };
+  }
+
+  bool ready_before_open = false;
+  std::filesystem::path directory_;
+
+ private:
+  int socket_ = -1;
+  std::vector<std::string> arrived_;
+};
+
+TEST_F(UnderSystemd, ReadyAfterTheStartAStatusPerCommandAWatchdogFromEveryWaitAndTheStop) {
+  FakeTdlib td;
+  script(td);
+  std::ostringstream out;
+  std::vector<std::pair<long, std::string>> heard;
+
+  EXPECT_EQ(run(td, out, heard), 143);
+
+  EXPECT_FALSE(ready_before_open) << "READY=1 only once the first start has returned";
+  std::vector<std::string> states;
+  for (const auto& [at, state] : heard) states.push_back(state);
+  EXPECT_EQ(received(), states) << "what was sent arrived on the socket";
+  const auto find = [&heard](const std::string& start) {
+    for (std::size_t i = 0; i < heard.size(); ++i)
+      if (heard[i].second.rfind(start, 0) == 0) return i;
+    return heard.size();
+  };
+  ASSERT_LT(find("READY=1"), heard.size());
+  EXPECT_EQ(heard[find("STATUS=")].second, "STATUS=starting; watching Kestrave VIP; last command: none");
+  EXPECT_LT(find("STATUS=connected since 2026.12.16 09:30:00; watching Kestrave VIP; last command: /open EURUSD,SELL,"),
+            heard.size());
+  EXPECT_LT(find("STATUS=connected since 2026.12.16 09:30:00; watching Kestrave VIP; last command: /close EURUSD,1700000001 at "
+                 "2026.12.16 09:30:00 in slot 1"),
+            heard.size());
+  // Alive at least every third of the 60 s, also through the 100 s fetch.
+  std::vector<long> pings;
+  for (const auto& [at, state] : heard)
+    if (state == "WATCHDOG=1") pings.push_back(at);
+  ASSERT_FALSE(pings.empty());
+  EXPECT_EQ(pings.front(), 0);
+  for (std::size_t i = 1; i < pings.size(); ++i) EXPECT_LE(pings[i] - pings[i - 1], 20) << "after the ping at " << pings[i - 1];
+  EXPECT_GE(pings.back(), 195);
+  ASSERT_LT(find("STOPPING=1"), heard.size());
+  EXPECT_GE(heard[find("STOPPING=1")].first, 210);
+
+  // Without a service manager nothing is sent, and the console is the same.
+  unsetenv("NOTIFY_SOCKET");
+  FakeTdlib quiet;
+  script(quiet);
+  std::filesystem::remove_all(directory_ / "Telegram");
+  std::ostringstream quiet_out;
+  std::vector<std::pair<long, std::string>> none;
+  EXPECT_EQ(run(quiet, quiet_out, none), 143);
+  EXPECT_TRUE(none.empty());
+  EXPECT_EQ(quiet_out.str(), out.str());
+}
+#endif
+
+}  // namespace
