@@ -8,6 +8,8 @@
 
 #include "app/account_file.h"
 #include "app/credentials.h"
+#include "app/proxied_client.h"
+#include "app/proxy_setting.h"
 #include "app/session_lock.h"
 #include "app/stop_signal.h"
 #include "app/supervision.h"
@@ -18,6 +20,7 @@
 
 TelegramStart open_telegram(std::vector<std::int64_t> watched_channel_ids, std::ostream& console) {
   Credentials credentials = read_credentials(process_environment);
+  const std::optional<ProxySetting> proxy = read_proxy_setting(process_environment);
   const std::string session{session_name};
   // Before any prompt: TDLib itself would refuse a held session only after about 10 seconds.
   if (const std::optional<long> holder = session_holder(session)) throw std::runtime_error(session_in_use_text(session, holder));
@@ -31,8 +34,8 @@ TelegramStart open_telegram(std::vector<std::int64_t> watched_channel_ids, std::
   settings.service_timeout = service_timeout;
   settings.stop_requested = [] { return stop_signal() != 0; };
   settings.date_text = time_stamp_at;
-  start.client = open_tdlib_client(
-      std::move(settings),
+  start.client = open_proxied_client(
+      std::move(settings), proxy,
       {std::cin, console, std::cerr, [&console](std::string& line) { return read_hidden_line(std::cin, console, line); }},
       real_td_json());
   return start;

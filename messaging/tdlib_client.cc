@@ -709,6 +709,23 @@ class TdlibClient final : public TelegramClient {
   bool act_on(const json& state, const std::string& phone_number) {
     const std::string type = type_of(state);
     if (type == "authorizationStateWaitTdlibParameters") {
+      // TDLib keeps a proxy sent before the parameters and sets it up before it connects at all,
+      // but answers it only after them: it is sent first and its answer waited for last.
+      std::optional<std::int64_t> proxy;
+      if (settings_.proxy_request) {
+        proxy = next_extra_++;
+        waiting_.emplace(*proxy, std::nullopt);
+        json query = *settings_.proxy_request;
+        query["@extra"] = *proxy;
+        send(std::move(query));
+      }
+      struct Forget {
+        std::unordered_map<std::int64_t, std::optional<json>>& waiting;
+        std::optional<std::int64_t> extra;
+        ~Forget() {
+          if (extra) waiting.erase(*extra);
+        }
+      } forget{waiting_, proxy};
       const json answer = request(
           {{"@type", "setTdlibParameters"},
            {"use_test_dc", false},
@@ -727,6 +744,11 @@ class TdlibClient final : public TelegramClient {
            {"application_version", "1.0"}},
           "the client parameters");
       if (is_error(answer)) throw ClientError(FailureKind::other, "TDLib refused the client parameters: " + error_text(answer));
+      if (proxy) {
+        Operation operation{"the proxy", settings_.now()};
+        const json added = wait_for(*proxy, operation);
+        if (is_error(added)) throw ClientError(FailureKind::other, "TDLib refused " + settings_.proxy_name + ": " + error_text(added));
+      }
       return true;
     }
     if (type == "authorizationStateWaitPhoneNumber") {
