@@ -110,7 +110,8 @@ ProxySetting address_form(ProxyKind kind, const std::string& rest) {
   if (colon == std::string::npos || colon + 1 == host_port.size() || host_port.find(']', colon) != std::string::npos)
     malformed(host_port.empty() ? "the address names no host and no port" : "the address names no port (host:port)");
   const std::string host = host_port.substr(0, colon);
-  if (host.find(':') != std::string::npos && host.front() != '[') malformed("an IPv6 address must stand in brackets: [address]:port");
+  if (host.find(':') != std::string::npos && host.front() != '[')
+    malformed("an IPv6 address must stand in brackets: [address]:port");
   proxy.server = checked_host(host, "the address");
   proxy.port = port_number(host_port.substr(colon + 1), "the address");
   return proxy;
@@ -124,9 +125,11 @@ std::map<std::string, std::string> link_parameters(const std::string& query) {
     const std::size_t end = std::min(query.find('&', begin), query.size());
     const std::string pair = query.substr(begin, end - begin);
     const std::size_t equals = pair.find('=');
-    const std::string key = percent_decoded(pair.substr(0, equals), "the link's parameter names");
-    if (!key.empty())
-      parameters[key] = equals == std::string::npos ? "" : percent_decoded(pair.substr(equals + 1), "the link's " + key + " parameter");
+    const std::string key = percent_decoded(pair.substr(0, equals), "a parameter's name of the link");
+    // Only a name the reader knows is shown: a stray "&" may have cut a secret into a name.
+    const bool known = key == "server" || key == "port" || key == "secret" || key == "user" || key == "pass";
+    const std::string part = known ? "the link's " + key + " parameter" : "a parameter of the link";
+    if (!key.empty()) parameters[key] = equals == std::string::npos ? "" : percent_decoded(pair.substr(equals + 1), part);
     begin = end + 1;
   }
   return parameters;
@@ -170,7 +173,8 @@ ProxySetting web_link(const std::string& link) {
   if (!is_telegram_host(host))
     malformed("https:// is taken only for Telegram's proxy links (https://t.me/proxy?... or https://t.me/socks?...); "
               "an HTTP proxy is given as http://host:port");
-  const std::string route = lowercase(rest.substr(path, (query == std::string::npos ? rest.size() : query) - path));
+  std::string route = lowercase(rest.substr(path, (query == std::string::npos ? rest.size() : query) - path));
+  if (route.size() > 1 && route.back() == '/') route.pop_back();
   if ((route != "/proxy" && route != "/socks") || query == std::string::npos)
     malformed("a t.me link of a proxy reads https://t.me/proxy?server=...&port=...&secret=... or "
               "https://t.me/socks?server=...&port=...");
@@ -193,7 +197,8 @@ ProxySetting parse_proxy_setting(const std::string& value) {
   const std::size_t separator = value.find("://");
   const std::string scheme = lowercase(value.substr(0, separator));
   const bool has_scheme = separator != std::string::npos && separator > 0 &&
-                          std::all_of(scheme.begin(), scheme.end(), [](unsigned char c) { return std::isalnum(c) || c == '+' || c == '-' || c == '.'; });
+                          std::all_of(scheme.begin(), scheme.end(),
+                                      [](unsigned char c) { return std::isalnum(c) || c == '+' || c == '-' || c == '.'; });
   if (!has_scheme) malformed(std::string("it begins with no scheme such as socks5://") + the_forms);
   const std::string rest = value.substr(separator + 3);
   if (scheme == "socks5") return address_form(ProxyKind::socks5, rest);

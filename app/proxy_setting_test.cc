@@ -65,6 +65,7 @@ TEST(ProxySetting, EachAcceptedFormBecomesTdlibsAddProxyRequest) {
       {"https://t.me/socks?server=s.example.org&port=1080&user=tr%C3%A4der&pass=p%26ss",
        socks5("s.example.org", 1080, "tr\xC3\xA4" "der", "p&ss"), "s.example.org:1080"},
       {"tg://socks?server=s.example.org&port=1080", socks5("s.example.org", 1080), "s.example.org:1080"},
+      {"https://t.me/socks/?server=2001:db8::1&port=1080#x", socks5("2001:db8::1", 1080), "[2001:db8::1]:1080"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.value);
@@ -131,7 +132,10 @@ TEST(ProxySetting, ASettingThatFitsNoFormIsOneLineNamingTheVariableAndNeverTheSe
       {"https://t.me/proxy?server=mt.example.org&port=443&secret=hunter2hunter2hunter2hunter2%3D", bad_secret},
       {"tg://proxy?server=mt.example.org&port=443&secret=hunter2",
        "the link's secret is too short for an MTProto proxy's (its value is not shown)"},
-      {"tg://proxy?server=mt.example.org&port=443&secret=hunter2%zz", "a % in the link's secret parameter is not followed by two hexadecimal digits"},
+      {"tg://proxy?server=mt.example.org&port=443&secret=hunter2%zz",
+       "a % in the link's secret parameter is not followed by two hexadecimal digits"},
+      {"tg://proxy?server=mt.example.org&port=443&secret=dd00&hunter2=%zz",
+       "a % in a parameter of the link is not followed by two hexadecimal digits"},
       {"https://t.me/socks?server=s.example.org&port=1080&pass=hunter2", "the link has a password but no user"},
       {"https://t.me/socks?server=s.exa%20mple.org&port=1080&user=trader&pass=hunter2",
        "the host of the link holds a character that no host name holds"},
