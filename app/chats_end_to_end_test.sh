@@ -27,14 +27,14 @@ fail() {
 
 run_chats() {
   status=0
-  env -u TELEGRAM_API_ID -u TELEGRAM_API_HASH "$@" "${isolate[@]}" "$chats" </dev/null >"$work/chats.out" 2>"$work/chats.err" ||
+  env -u TELEGRAM_API_ID -u TELEGRAM_API_HASH -u TELEGRAM_PROXY "$@" "${isolate[@]}" "$chats" </dev/null >"$work/chats.out" 2>"$work/chats.err" ||
     status=$?
 }
 
 case $case in
 locked_session)
   printf '+4915112345678' >account.txt
-  env TELEGRAM_API_ID=94575 TELEGRAM_API_HASH=$api_hash "${isolate[@]}" "$reader" </dev/null \
+  env -u TELEGRAM_PROXY TELEGRAM_API_ID=94575 TELEGRAM_API_HASH=$api_hash "${isolate[@]}" "$reader" </dev/null \
     >"$work/reader.out" 2>"$work/reader.err" &
   reader_pid=$!  # unshare runs the reader in its own place, so this is the reader's id
   for ((i = 0; i < 200; i++)); do

@@ -27,7 +27,7 @@ endif()
 function(run_reader)
   string(TIMESTAMP started "%s")
   execute_process(
-    COMMAND ${isolate} ${CMAKE_COMMAND} -E env --unset=TELEGRAM_API_ID --unset=TELEGRAM_API_HASH ${ARGN} ${READER}
+    COMMAND ${isolate} ${CMAKE_COMMAND} -E env --unset=TELEGRAM_API_ID --unset=TELEGRAM_API_HASH --unset=TELEGRAM_PROXY ${ARGN} ${READER}
     WORKING_DIRECTORY ${WORK_DIR}/run
     INPUT_FILE ${console_input}
     OUTPUT_VARIABLE output

@@ -26,7 +26,7 @@ fail() {
 
 # The reader starts only once the pipe's other end has gone; `exec` keeps the id in the file.
 set -o pipefail
-env TELEGRAM_API_ID=94575 TELEGRAM_API_HASH=$api_hash bash -c 'echo $$ >"$0"; sleep 1; exec "$@"' \
+env -u TELEGRAM_PROXY TELEGRAM_API_ID=94575 TELEGRAM_API_HASH=$api_hash bash -c 'echo $$ >"$0"; sleep 1; exec "$@"' \
   "$work/reader.pid" "${isolate[@]}" "$reader" </dev/null 2>"$work/reader.err" | true &
 pipeline=$!
 for ((i = 0; i < 200; i++)); do

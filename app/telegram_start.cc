@@ -9,6 +9,8 @@
 #include "app/account_file.h"
 #include "app/console_login.h"
 #include "app/credentials.h"
+#include "app/proxied_client.h"
+#include "app/proxy_setting.h"
 #include "app/session_lock.h"
 #include "app/stop_signal.h"
 #include "intake/time_stamp.h"
@@ -18,6 +20,7 @@
 
 TelegramStart open_telegram(std::vector<std::int64_t> watched_channel_ids, const StartIo& io) {
   Credentials credentials = read_credentials(io.environment);
+  const std::optional<ProxySetting> proxy = read_proxy_setting(io.environment);
   const std::string session{session_name};
   // Before any prompt: TDLib itself would refuse a held session only after about 10 seconds.
   if (const std::optional<long> holder = session_holder(session)) throw std::runtime_error(session_in_use_text(session, holder));
@@ -31,7 +34,7 @@ TelegramStart open_telegram(std::vector<std::int64_t> watched_channel_ids, const
   settings.service_timeout = service_timeout;
   settings.stop_requested = io.stopped;
   start.login = std::make_unique<ConsoleLogin>(io.in, io.console, io.read_secret, io.stopped);
-  start.client = open_tdlib_client(std::move(settings), *start.login, io.err, io.td);
+  start.client = open_proxied_client(std::move(settings), proxy, *start.login, io.err, io.td);
   return start;
 }
 

@@ -1,5 +1,6 @@
 // What signal-reader and signal-chats do alike before they talk to Telegram, in the folder they
-// run in: the credentials, the session's lock, the account's phone number and the live client.
+// run in: the credentials and the proxy, the session's lock, the account's phone number and the
+// live client.
 #pragma once
 
 #include <cstdint>
@@ -37,9 +38,10 @@ struct StartIo {
 /// the credentials from `io.environment`.
 TelegramStart open_telegram(std::vector<std::int64_t> watched_channel_ids, const StartIo& io);
 
-/// Reads the credentials from the environment, makes sure that no other program holds the
-/// session in this folder, establishes the phone number (its line, its prompt and the login's
-/// prompts on `console`, the answers from standard input) and opens the client on the session.
+/// Reads the credentials and the proxy (TELEGRAM_PROXY; none when unset) from the environment,
+/// makes sure that no other program holds the session in this folder, establishes the phone
+/// number (its line, its prompt and the login's prompts on `console`, the answers from standard
+/// input) and opens the client on the session, through the proxy where one is set.
 /// `watched_channel_ids` are the channels the client keeps open, none for none. A stop asked by
 /// a signal ends the client's waits. `settings` brings the client's hooks; the rest is filled in.
 /// Throws std::runtime_error (or ClientError) naming what failed.

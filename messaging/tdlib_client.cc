@@ -276,7 +276,22 @@ class TdlibClient final : public TelegramClient {
       if (authorization_type(session) == "authorizationStateReady") return;
       if (session.authorization_serial != 0 && session.authorization_serial != acted_on) {
         acted_on = session.authorization_serial;
-        if (!answer_authorization(json(session.authorization), parameters, questions_, request)) acted_on = 0;  // ask again
+        const json state = session.authorization;
+        // TDLib keeps a proxy sent before the parameters and sets it up before it connects at all,
+        // but answers it only after them: it is sent first and its answer waited for last.
+        std::optional<std::int64_t> proxy;
+        if (settings_.proxy_request && type_of(state) == "authorizationStateWaitTdlibParameters")
+          proxy = router_.send_tracked(*settings_.proxy_request);
+        try {
+          if (!answer_authorization(state, parameters, questions_, request)) acted_on = 0;  // ask again
+        } catch (...) {
+          if (proxy) router_.forget(*proxy);
+          throw;
+        }
+        if (proxy) {
+          const json added = router_.await_answer(*proxy, "the proxy");
+          if (is_error(added)) throw ClientError(FailureKind::other, "TDLib refused " + settings_.proxy_name + ": " + error_text(added));
+        }
         continue;
       }
       // The user's typing is not the service's delay: the time-out counts from the last answer.

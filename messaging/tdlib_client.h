@@ -6,6 +6,7 @@
 #include <functional>
 #include <iosfwd>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,10 @@ struct TdlibSettings {
   std::string database_directory;  ///< where TDLib keeps the login and its message cache
   std::int32_t api_id = 0;
   std::string api_hash;              ///< passed to TDLib only; never printed
+  /// TDLib's addProxy request for the proxy to connect through, nothing for none; its password
+  /// or secret is never printed. `proxy_name` is how failures name the proxy.
+  std::optional<nlohmann::json> proxy_request;
+  std::string proxy_name;
   /// bare ids of the watched channels (or basic groups), slot 1 first, kept open after each connection
   std::vector<std::int64_t> watched_channel_ids;
   /// How long a request outside a handling waits for its answer without the link.

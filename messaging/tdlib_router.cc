@@ -131,12 +131,30 @@ json TdlibRouter::request(json query, const std::string& what) {
   return request_once(std::move(query), operation);
 }
 
-json TdlibRouter::request_once(json query, Operation& operation) {
+std::int64_t TdlibRouter::send_tracked(json query) {
   if (session_.closed) throw session_ended();  // nothing is asked of a closed instance
   const std::int64_t extra = next_extra_++;
   query["@extra"] = extra;
   waiting_.emplace(extra, std::nullopt);
   send(std::move(query));
+  return extra;
+}
+
+json TdlibRouter::await_answer(std::int64_t extra, const std::string& what) {
+  Operation operation{what, now()};
+  try {
+    json answer = wait_for(extra, operation);
+    waiting_.erase(extra);
+    if (is_error(answer) && (is_closing(session_) || session_.closed)) throw session_ended();
+    return answer;
+  } catch (...) {
+    waiting_.erase(extra);
+    throw;
+  }
+}
+
+json TdlibRouter::request_once(json query, Operation& operation) {
+  const std::int64_t extra = send_tracked(std::move(query));
   try {
     json answer = wait_for(extra, operation);
     waiting_.erase(extra);

@@ -71,6 +71,13 @@ class TdlibRouter {
   /// (inside a handling only once the grace is over), LoginNeeded when the session ends.
   json ask(const json& query, const std::string& what, std::optional<std::int64_t> date = std::nullopt);
 
+  /// Sends `query` now and keeps its answer for await_answer; returns its @extra.
+  std::int64_t send_tracked(json query);
+  /// Waits for the answer to a request sent with send_tracked, as request does.
+  json await_answer(std::int64_t extra, const std::string& what);
+  /// Drops a request sent with send_tracked whose answer nobody will wait for.
+  void forget(std::int64_t extra) { waiting_.erase(extra); }
+
   /// Sends `query` once and returns its answer, as ask does but without asking again.
   json request(json query, const std::string& what);
 

@@ -11,7 +11,8 @@ packages=(cmake ninja-build g++ clang libclang-rt-14-dev pkg-config libicu-dev n
           libgtest-dev libgmock-dev libbenchmark-dev libsystemd-dev)
 for flag in "$@"; do
   case $flag in
-    --test) packages+=(chromium-headless-shell systemd) ;;  # the review page in a real browser; systemd-analyze for the unit
+    # the review page in a real browser; systemd-analyze for the unit; ip for the proxy test's namespace
+    --test) packages+=(chromium-headless-shell systemd iproute2) ;;
     --bench) packages+=(time chromium-headless-shell) ;;  # peak memory; the review page's rendering
     *) echo "usage: scripts/bootstrap.sh [--test] [--bench]" >&2; exit 2 ;;
   esac

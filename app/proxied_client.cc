@@ -1,0 +1,58 @@
+#include "app/proxied_client.h"
+
+#include <string>
+#include <utility>
+
+namespace {
+
+class ProxiedClient final : public TelegramClient {
+ public:
+  ProxiedClient(std::unique_ptr<TelegramClient> client, std::string proxy_name)
+      : client_(std::move(client)), proxy_name_(std::move(proxy_name)) {}
+
+  void start(const std::string& phone_number) override {
+    try {
+      client_->start(phone_number);
+    } catch (const ClientError& failure) {
+      rethrow_naming_the_proxy(failure);
+    }
+  }
+
+  void register_message_handler(MessageHandler handler) override { client_->register_message_handler(std::move(handler)); }
+
+  bool is_connected() override { return client_->is_connected(); }
+
+  void run_until_disconnected() override { client_->run_until_disconnected(); }
+
+  void close() override { client_->close(); }
+
+  nlohmann::json call(nlohmann::json query, const std::string& what) override {
+    try {
+      return client_->call(std::move(query), what);
+    } catch (const ClientError& failure) {
+      rethrow_naming_the_proxy(failure);
+    }
+  }
+
+ private:
+  // Called while `failure` is handled. Only a time-out without the link points at the proxy; one
+  // while the link stands is Telegram's flood control, which the proxy has passed.
+  [[noreturn]] void rethrow_naming_the_proxy(const ClientError& failure) {
+    if (failure.kind() != FailureKind::timeout || client_->is_connected()) throw;
+    throw ClientError(FailureKind::timeout, std::string(failure.what()) + "; " + proxy_name_ + " could not be reached");
+  }
+
+  std::unique_ptr<TelegramClient> client_;
+  std::string proxy_name_;
+};
+
+}  // namespace
+
+std::unique_ptr<TelegramClient> open_proxied_client(TdlibSettings settings, const std::optional<ProxySetting>& proxy,
+                                                    LoginQuestions& questions, std::ostream& err, TdJson td) {
+  if (!proxy) return open_tdlib_client(std::move(settings), questions, err, std::move(td));
+  settings.proxy_request = add_proxy_request(*proxy);
+  settings.proxy_name = proxy_name(*proxy);
+  return std::make_unique<ProxiedClient>(open_tdlib_client(std::move(settings), questions, err, std::move(td)),
+                                         proxy_name(*proxy));
+}
