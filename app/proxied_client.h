@@ -11,6 +11,7 @@
 
 /// Opens the live client as open_tdlib_client does; with a `proxy`, the client connects only
 /// through it, and a time-out of a start or a request while no link stands says that the proxy
-/// could not be reached. Without one, the client is open_tdlib_client's, unchanged.
+/// could not be reached. Without one, the client is open_tdlib_client's, and TDLib is told to
+/// drop any proxy that an earlier setting left in the session.
 std::unique_ptr<TelegramClient> open_proxied_client(TdlibSettings settings, const std::optional<ProxySetting>& proxy,
                                                     LoginQuestions& questions, std::ostream& err, TdJson td);

@@ -43,9 +43,12 @@ class ProxiedTdlib : public ::testing::Test {
       td.update(FakeTdlib::connection(proxy ? "connectionStateConnectingToProxy" : "connectionStateConnecting"));
     };
     td.on["addProxy"] = [this](const json& request) { held_proxy = request; };
+    td.on["disableProxy"] = [this](const json& request) { held_proxy = request; };
     td.on["setTdlibParameters"] = [this](const json& request) {
       td.answer_ok(request);
-      if (held_proxy) {
+      if (held_proxy && (*held_proxy)["@type"] == "disableProxy") {
+        td.answer_ok(*held_proxy);
+      } else if (held_proxy) {
         if (refusal.empty())
           td.answer(*held_proxy, {{"@type", "addedProxy"}, {"id", 2}, {"last_used_date", 0}, {"is_enabled", true},
                                   {"comment", ""}, {"proxy", (*held_proxy)["proxy"]}});
@@ -122,7 +125,8 @@ TEST_F(ProxiedTdlib, AddProxyIsTheFirstRequestAfterTheWakeUpAndWithoutAProxyNoth
     std::vector<std::string> requests;
   };
   const std::vector<Case> cases = {
-      {nullptr, {"getOption", "setTdlibParameters", "setAuthenticationPhoneNumber", "openChat", "close"}},
+      // A proxy that an earlier setting left in the session is dropped.
+      {nullptr, {"getOption", "disableProxy", "setTdlibParameters", "setAuthenticationPhoneNumber", "openChat", "close"}},
       {socks_proxy, {"getOption", "addProxy", "setTdlibParameters", "setAuthenticationPhoneNumber", "openChat", "close"}},
       {mtproto_link, {"getOption", "addProxy", "setTdlibParameters", "setAuthenticationPhoneNumber", "openChat", "close"}},
   };

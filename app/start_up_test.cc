@@ -51,6 +51,7 @@ class StartUp : public ::testing::Test {
       td.update(FakeTdlib::new_chat(-1001385294675, FakeTdlib::channel_type(1385294675), "Kestrave VIP"));
     };
     td.on["loadChats"] = [this](const json& request) { td.answer_error(request, 404, "Not Found"); };
+    td.on["disableProxy"] = [this](const json& request) { td.answer_ok(request); };
     td.on["openChat"] = [this](const json& request) { td.answer_ok(request); };
     td.on["close"] = [this](const json&) { td.update(FakeTdlib::authorization("authorizationStateClosed")); };
   }
@@ -117,8 +118,9 @@ TEST_F(StartUp, AFirstStartAsksTheNumberOnceLogsInOnTheConsoleAndRuns) {
             "Connected to Telegram.\n");
   EXPECT_EQ(account_file(), "+4915112345678");
   const std::vector<std::string> types = td.request_types();
-  ASSERT_GE(types.size(), 2u);
-  EXPECT_EQ(types[1], "setTdlibParameters");
+  ASSERT_GE(types.size(), 3u);
+  EXPECT_EQ(types[1], "disableProxy") << "no TELEGRAM_PROXY: a proxy kept in the session is dropped";
+  EXPECT_EQ(types[2], "setTdlibParameters");
   EXPECT_EQ(td.requests("setAuthenticationPhoneNumber").at(0)["phone_number"], "+4915112345678");
   EXPECT_EQ(types.back(), "close");
 }
