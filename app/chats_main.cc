@@ -9,7 +9,7 @@
 #include "app/exit_status.h"
 #include "app/stop_signal.h"
 #include "app/telegram_start.h"
-#include "settings.h"
+#include "intake/event_handler.h"
 
 namespace {
 
@@ -23,13 +23,11 @@ int run() {
     const std::vector<ListedChat> chats = list_chats(*telegram.client, telegram.phone_number);
     telegram.client->close();  // keeps the login
     if (chats.empty()) std::cerr << "The account is in no channel or group.\n";
-    std::vector<std::int64_t> watched;
-    for (const ChannelSlot& slot : channel_slots) watched.push_back(slot.id);
-    std::cout << format_chat_list(chats, watched);
+    const WatchedChannels channels = built_in_channels();
+    std::cout << format_chat_list(chats, channel_ids(channels));
     // A watched channel that the account is not in would give the reader nothing.
-    std::size_t n = 0;
-    for (const ChannelSlot& slot : channel_slots) {
-      ++n;
+    for (std::size_t n = 1; n <= channels.size(); ++n) {
+      const WatchedChannel& slot = channels[n - 1];
       const bool listed = std::any_of(chats.begin(), chats.end(), [&slot](const ListedChat& chat) {
         return chat.id == slot.id || chat.upgraded_from == slot.id;
       });

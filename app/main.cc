@@ -17,12 +17,10 @@ namespace {
 
 int run() {
   catch_stop_signals();
-  std::vector<std::int64_t> watched;
+  // The watched channels, built once from the settings.
+  const WatchedChannels& channels = reader_console().output.channels;
   std::vector<std::string> names;
-  for (const ChannelSlot& slot : channel_slots) {
-    watched.push_back(slot.id);
-    names.emplace_back(slot.name);
-  }
+  for (const WatchedChannel& channel : channels) names.push_back(channel.name);
   // Under a service manager: readiness, a status line, liveness from every wait, the stop.
   ServiceStatus service(service_manager(), std::move(names), [] { return std::chrono::steady_clock::now(); }, time_stamp,
                         [] { return stop_signal() != 0; });
@@ -32,7 +30,7 @@ int run() {
     SupervisionIo io{std::cout, std::cerr, [&service] { pause_unless_stopped(reconnect_pause, [&service] { service.waiting(); }); },
                      time_stamp, stop_signal};
     report_to_service(service, client_settings, io, reader_console());
-    TelegramStart telegram = open_telegram(std::move(watched), std::cout, std::move(client_settings));
+    TelegramStart telegram = open_telegram(channel_ids(channels), std::cout, std::move(client_settings));
     const int status = run_reader(*telegram.client, telegram.phone_number, my_event_handler, io);
     service.waiting();  // a stop's STOPPING=1, if nothing waited since it came
     telegram.client->close();  // the grace for what was received, then TDLib closed cleanly

@@ -5,14 +5,16 @@
 #include <sstream>
 #include <string>
 
+#include "intake/event_handler.h"
 #include "replay/recording.h"
 #include "settings.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::istringstream in(std::string(reinterpret_cast<const char*>(data), size));
   RecordingFacts facts;
+  static const WatchedChannels channels = built_in_channels();
   try {
-    const RecordedMessages messages = read_recording(in, "result.json", &facts);
+    const RecordedMessages messages = read_recording(in, "result.json", channels, &facts);
     while (const auto recorded = messages()) {
       const bool from_export = facts.chat_known;
       if (recorded->message.date < 0 ||

@@ -12,14 +12,6 @@
 
 namespace {
 
-// The slot whose channel (or basic group) the message was sent to, counted from 1; 0 for none.
-std::size_t slot_of(const Destination& destination, const std::vector<WatchedChannel>& channels) {
-  if (destination.kind != PeerKind::peerChannel && destination.kind != PeerKind::peerChat) return 0;
-  for (std::size_t i = 0; i < channels.size(); ++i)
-    if (channels[i].id == destination.id) return i + 1;
-  return 0;
-}
-
 void print_rule_line(const HandlerOutput& output, const ReaderRule& rule, const std::string& channel,
                      const std::string& timenow, HandlingOutcome& outcome) {
   std::string line(rule.console_text);
@@ -34,7 +26,7 @@ void handle(const IncomingMessage& message, const HandlerOutput& output, Handlin
       message.fetch_replied ? message.fetch_replied() : std::nullopt;
   const std::string timenow = output.clock();
   std::string id = trade_id(message.date);
-  const std::size_t slot = slot_of(message.destination, output.channels);
+  const std::size_t slot = slot_of(output.channels, message.destination);
   if (slot == 0) return;
   outcome.watched = true;
   outcome.slot = slot;
@@ -87,8 +79,8 @@ HandlingOutcome handle_message(const IncomingMessage& message, const HandlerOutp
   return outcome;
 }
 
-std::vector<WatchedChannel> built_in_channels() {
-  std::vector<WatchedChannel> channels;
+WatchedChannels built_in_channels() {
+  WatchedChannels channels;
   for (const ChannelSlot& slot : channel_slots)
     channels.push_back({slot.id, std::string(slot.name), std::string(slot.signal_file)});
   return channels;

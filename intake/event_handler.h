@@ -9,24 +9,17 @@
 
 #include "intake/signal_file.h"
 #include "messaging/incoming_message.h"
-
-/// One watched channel (a slot): the id its messages carry, its name in the console lines, and
-/// the path of the file its expert reads.
-struct WatchedChannel {
-  std::int64_t id = 0;
-  std::string name;
-  std::string signal_file;
-};
+#include "messaging/watched_channels.h"
 
 /// The built-in slots, slot 1 first, with their signal files in the working directory.
-std::vector<WatchedChannel> built_in_channels();
+WatchedChannels built_in_channels();
 
 /// Where a handling reports and writes; the reader uses the console, the built-in slots and the
 /// local clock, tests swap in their own.
 struct HandlerOutput {
   std::ostream& out;                    ///< console lines for the operator
   std::ostream& err;                    ///< error reports of failed handlings
-  std::vector<WatchedChannel> channels; ///< the slots; a message of any other chat is ignored
+  WatchedChannels channels;  ///< the slots; a message of any other chat is ignored
   std::function<std::string()> clock;   ///< the time stamp "now"
   /// writes a signal line into the file at the path; throws when it cannot
   std::function<void(const std::string& path, std::string_view line)> write = write_signal_file;

@@ -83,7 +83,7 @@ bool is_export_start(std::string_view line, bool whole) {
 
 }  // namespace
 
-RecordedMessages read_recording(std::istream& input, std::string name, RecordingFacts* facts) {
+RecordedMessages read_recording(std::istream& input, std::string name, const WatchedChannels& channels, RecordingFacts* facts) {
   std::string head;  // what is taken to decide, handed on to the reader
   bool more = read_more(input, head, name);
   if (is_utf16(head))
@@ -131,7 +131,7 @@ RecordedMessages read_recording(std::istream& input, std::string name, Recording
     }
     more = read_more(input, head, name);
   }
-  if (is_export) return read_telegram_export(input, std::move(name), std::move(head), facts);
+  if (is_export) return read_telegram_export(input, std::move(name), channels, std::move(head), facts);
   return read_json_lines(input, std::move(name), std::move(head));
 }
 

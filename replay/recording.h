@@ -4,6 +4,7 @@
 #include <istream>
 #include <string>
 
+#include "messaging/watched_channels.h"
 #include "replay/replay_client.h"
 
 /// Reads a recording of either format, told apart by its first non-blank line: a Telegram
@@ -11,9 +12,10 @@
 /// squeezed onto one) or JSON lines (a message object a line, never with a "messages" key).
 /// Reads `input` once from its start, without seeking, so standard input serves too, and takes
 /// no more of a long first line than it needs to decide. Fills `facts`, when given, which must
-/// outlive the reader. Throws ReplayError, naming `name`, when the input fits neither: an HTML
+/// outlive the reader. An export's messages go to its chat's slot among `channels`. Throws ReplayError, naming `name`, when the input fits neither: an HTML
 /// export and UTF-16 text each say so and what to do.
-RecordedMessages read_recording(std::istream& input, std::string name, RecordingFacts* facts = nullptr);
+RecordedMessages read_recording(std::istream& input, std::string name, const WatchedChannels& channels,
+                                RecordingFacts* facts = nullptr);
 
 /// The file to replay for `path`: the path itself, or for a folder (an export's) its
 /// "result.json". Throws ReplayError when the folder holds none, saying what to do when it

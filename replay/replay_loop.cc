@@ -25,7 +25,7 @@ bool replay_recording(std::istream& input, const std::string& name, std::span<Re
   std::optional<std::int64_t> reply_to;
   std::string bad_input;
   try {
-    RecordedMessages recorded = read_recording(input, name, &facts);
+    RecordedMessages recorded = read_recording(input, name, setup.channels, &facts);
     const auto client = open_replay_client([&]() {
       std::optional<RecordedMessage> next = recorded();
       if (!chat_told && facts.chat_known) {

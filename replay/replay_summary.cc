@@ -115,9 +115,7 @@ std::string chat_note(const RecordingFacts& facts, const std::string& name, cons
   if (!a_channel)
     return name + " is the export of " + chat_of(facts) + ", which is no channel or group; its messages are replayed " +
            "as those of " + replayed_as(channels);
-  std::vector<std::int64_t> ids;
-  for (const WatchedChannel& channel : channels) ids.push_back(channel.id);
-  if (facts.chat_id && watched_slot_of_export(*facts.chat_id, ids) == 0) {
+  if (facts.chat_id && slot_of_export_chat(channels, *facts.chat_id) == 0) {
     if (channels.size() == 1)
       return name + " is the export of " + chat_of(facts) + ", not of " + replayed_as(channels) +
              "; its messages are replayed as the channel's";

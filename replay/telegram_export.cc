@@ -11,7 +11,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "settings.h"
 
 namespace {
 
@@ -48,6 +47,7 @@ struct Scan {
   std::string value{};  // the message (or other value) being taken; reused
   RecordingFacts spare{};
   RecordingFacts* facts = nullptr;  // where the export's chat and the like are told: the caller's, or spare
+  WatchedChannels channels{};       // the export goes to its chat's slot, or slot 1's
 };
 
 [[noreturn]] void fail(const Scan& scan, Position at, const std::string& what) {
@@ -271,13 +271,9 @@ std::optional<RecordedMessage> message_of(const Scan& scan, const json& entry, P
   recorded.message.id = *id;
   recorded.where = scan.name + ":" + std::to_string(start.line);
   // An export holds one chat, the one the trader exported: its watched channel, or slot 1's.
-  static const std::vector<std::int64_t> watched = [] {
-    std::vector<std::int64_t> ids;
-    for (const ChannelSlot& slot : channel_slots) ids.push_back(slot.id);
-    return ids;
-  }();
-  const std::size_t slot = scan.facts->chat_id ? watched_slot_of_export(*scan.facts->chat_id, watched) : 0;
-  recorded.message.destination = {PeerKind::peerChannel, channel_slots[slot > 0 ? slot - 1 : 0].id};
+  const std::size_t slot = scan.facts->chat_id ? slot_of_export_chat(scan.channels, *scan.facts->chat_id) : 0;
+  recorded.message.destination = {PeerKind::peerChannel,
+                                  scan.channels.empty() ? 0 : scan.channels[slot > 0 ? slot - 1 : 0].id};
 
   recorded.message.date = date_of(scan, entry, start, label);
 
@@ -388,19 +384,10 @@ std::optional<RecordedMessage> next_message(Scan& scan) {
 
 }  // namespace
 
-RecordedMessages read_telegram_export(std::istream& input, std::string name, std::string head, RecordingFacts* facts) {
+RecordedMessages read_telegram_export(std::istream& input, std::string name, const WatchedChannels& channels, std::string head,
+                                      RecordingFacts* facts) {
   auto scan = std::make_shared<Scan>(Scan{input, std::move(name), std::move(head)});
   scan->facts = facts ? facts : &scan->spare;
+  scan->channels = channels;
   return [scan] { return next_message(*scan); };
-}
-
-std::size_t watched_slot_of_export(std::int64_t chat_id, const std::vector<std::int64_t>& watched_ids) {
-  // Until 2021 Telegram Desktop wrote a chat's "id" with its kind above the low 32 bits: a
-  // group's or channel's number plus 2^33.
-  constexpr std::int64_t low_bits = std::int64_t{1} << 32;
-  for (std::size_t i = 0; i < watched_ids.size(); ++i) {
-    const std::int64_t id = watched_ids[i];
-    if (chat_id == id || (id < low_bits && chat_id == 2 * low_bits + id)) return i + 1;
-  }
-  return 0;
 }

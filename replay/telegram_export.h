@@ -8,10 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "messaging/watched_channels.h"
 #include "replay/replay_client.h"
 
 /// Reads a Telegram Desktop single-chat export in one pass, one message at a time, and yields its
-/// "message" entries as posts of the watched channel; service entries are skipped. A message's
+/// "message" entries as posts of the watched channel of its chat among `channels` (slot 1's when
+/// it is of none); service entries are skipped. A message's
 /// text (a media message's caption) is its "text", a string or an array of strings and objects
 /// with a "text" string, joined; its date is "date_unixtime", or in older exports that lack it
 /// "date" taken as local time; "reply_to_message_id" is the reply, except that a reply to another
@@ -19,9 +21,5 @@
 /// from the start of `input`. The export's chat and what else it tells go into `facts`, when
 /// given, which must outlive the reader. Throws ReplayError naming `name`, the line and the
 /// column, and the message id where one is known.
-RecordedMessages read_telegram_export(std::istream& input, std::string name, std::string head = {},
-                                      RecordingFacts* facts = nullptr);
-
-/// The slot (counted from 1) among `watched_ids` whose channel an export's chat "id" names, in
-/// today's form or in the form of exports made before 2021 (the number plus 2^33); 0 for none.
-std::size_t watched_slot_of_export(std::int64_t chat_id, const std::vector<std::int64_t>& watched_ids);
+RecordedMessages read_telegram_export(std::istream& input, std::string name, const WatchedChannels& channels,
+                                      std::string head = {}, RecordingFacts* facts = nullptr);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "intake/event_handler.h"
+
 #include <algorithm>
 #include <fstream>
 #include <iterator>
@@ -27,7 +29,7 @@ std::ostream& operator<<(std::ostream& out, const Read& r) {
 
 /// Every message the reader yields, and the error that stopped it ("" when none).
 std::pair<std::vector<Read>, std::string> read_all(std::istream& in) {
-  RecordedMessages next = read_telegram_export(in, "result.json");
+  RecordedMessages next = read_telegram_export(in, "result.json", built_in_channels());
   std::vector<Read> read;
   try {
     while (std::optional<RecordedMessage> m = next()) {
@@ -168,7 +170,7 @@ TEST(TelegramExport, ReadsInOnePassAcrossItsBuffer) {
              ", \"type\": \"message\", \"date_unixtime\": \"1\", \"text\": [\"" + long_text + "\", {\"type\": \"bold\", \"text\": \"\\\"}\"}]}";
   input += "]}";
   std::istringstream in(input);
-  RecordedMessages next = read_telegram_export(in, "result.json", "{\n");
+  RecordedMessages next = read_telegram_export(in, "result.json", built_in_channels(), "{\n");
   for (int id = 1; id <= 3; ++id) {
     const std::optional<RecordedMessage> m = next();
     ASSERT_TRUE(m);
@@ -204,7 +206,7 @@ TEST(TelegramExport, OlderExportsGiveLocalTimesInDate) {
       R"({"id": 2, "type": "message", "date": "2020-01-15T10:00:00", "text": "a"},)"
       R"({"id": 3, "type": "message", "date": "2020-01-15T11:00:00", "text": "b"},)"
       R"({"id": 4, "type": "message", "date": "2020-02-29T11:00:00", "text": "c"}]})");
-  RecordedMessages next = read_telegram_export(in, "result.json", {}, &facts);
+  RecordedMessages next = read_telegram_export(in, "result.json", built_in_channels(), {}, &facts);
   const std::optional<RecordedMessage> a = next();
   ASSERT_TRUE(a);
   EXPECT_TRUE(facts.local_dates);
@@ -219,7 +221,7 @@ TEST(TelegramExport, OlderExportsGiveLocalTimesInDate) {
   // An export with "date_unixtime" uses it and tells of no local dates.
   RecordingFacts current;
   std::istringstream with_unixtime(R"({"messages": [{"id": 1, "type": "message", "date": "2020-01-15T10:00:00", "date_unixtime": "17"}]})");
-  RecordedMessages read = read_telegram_export(with_unixtime, "result.json", {}, &current);
+  RecordedMessages read = read_telegram_export(with_unixtime, "result.json", built_in_channels(), {}, &current);
   EXPECT_EQ(read()->message.date, 17);
   EXPECT_FALSE(current.local_dates);
 }
@@ -240,7 +242,7 @@ TEST(TelegramExport, TellsItsChatBeforeTheFirstMessage) {
   for (const Case& c : cases) {
     RecordingFacts facts;
     std::istringstream in("{" + c.head + R"("messages": [{"id": 1, "type": "message", "date_unixtime": "1"}], "type": "late"})");
-    RecordedMessages next = read_telegram_export(in, "result.json", {}, &facts);
+    RecordedMessages next = read_telegram_export(in, "result.json", built_in_channels(), {}, &facts);
     EXPECT_FALSE(facts.chat_known);
     ASSERT_TRUE(next()) << c.head;
     EXPECT_TRUE(facts.chat_known) << c.head;
