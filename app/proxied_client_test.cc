@@ -65,10 +65,7 @@ class ProxiedTdlib : public ::testing::Test {
 
   // TDLib's side once the parameters are taken: the kept login, the channel and the link.
   void kept_session(const char* link = "connectionStateReady") {
-    td.update(FakeTdlib::authorization("authorizationStateReady"));
-    td.update(FakeTdlib::supergroup(channel_id));
-    td.update(FakeTdlib::new_chat(channel_chat, FakeTdlib::channel_type(channel_id), "Kestrave VIP"));
-    td.update(FakeTdlib::connection(link));
+    td.log_in(channel_id, "Kestrave VIP", link);
   }
 
   // Runs the reader until it ends; the pause notes itself, lets `on_pause` act, and asks the

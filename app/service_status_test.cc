@@ -134,12 +134,7 @@ class UnderSystemd : public ::testing::Test {
   // A logged-in session: a post is written, then a reply whose post takes 100 s to fetch while
   // the link stands.
   void script(FakeTdlib& td) {
-    td.on["getOption"] = [&td](const json&) {
-      td.update(FakeTdlib::authorization("authorizationStateReady"));
-      td.update(FakeTdlib::supergroup(1385294675));
-      td.update(FakeTdlib::new_chat(-1001385294675, FakeTdlib::channel_type(1385294675), "Kestrave VIP"));
-      td.update(FakeTdlib::connection("connectionStateReady"));
-    };
+    td.on["getOption"] = [&td](const json&) { td.log_in(); };
     td.on["openChat"] = [this, &td](const json& request) {
       for (const std::string& state : received()) ready_before_open = ready_before_open || state == "READY=1";
       if (td.requests("openChat").size() > 1) return td.answer_ok(request);

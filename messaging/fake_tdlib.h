@@ -209,6 +209,20 @@ class FakeTdlib {
     return reply;
   }
 
+  /// What TDLib says at once for a session that holds a valid login: Ready, the account a
+  /// member of the channel (announced with its chat), and the link standing.
+  static std::vector<json> logged_in_session(std::int64_t channel_id = 1385294675, const std::string& title = "Kestrave VIP",
+                                             const std::string& link = "connectionStateReady") {
+    return {authorization("authorizationStateReady"), supergroup(channel_id),
+            new_chat(-1000000000000 - channel_id, channel_type(channel_id), title), connection(link)};
+  }
+
+  /// Queues the updates of logged_in_session.
+  void log_in(std::int64_t channel_id = 1385294675, const std::string& title = "Kestrave VIP",
+              const std::string& link = "connectionStateReady") {
+    for (json& update : logged_in_session(channel_id, title, link)) this->update(std::move(update));
+  }
+
   /// updateNewMessage carrying `message`.
   static json new_message(json message) { return {{"@type", "updateNewMessage"}, {"message", message}}; }
 

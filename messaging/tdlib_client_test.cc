@@ -69,12 +69,7 @@ class TdlibClientTest : public ::testing::Test {
   // TDLib's side of a session that holds a valid login: ready as soon as the instance starts,
   // the watched channel among the main chat list.
   void logged_in() {
-    td.on["getOption"] = [this](const json&) {
-      td.update(FakeTdlib::authorization("authorizationStateReady"));
-      td.update(FakeTdlib::supergroup(channel_id));
-      td.update(FakeTdlib::new_chat(channel_chat, FakeTdlib::channel_type(channel_id), "Kestrave VIP"));
-      td.update(FakeTdlib::connection("connectionStateReady"));
-    };
+    td.on["getOption"] = [this](const json&) { td.log_in(channel_id); };
     td.on["loadChats"] = [this](const json& request) { td.answer_error(request, 404, "Not Found"); };
     td.on["openChat"] = [this](const json& request) { td.answer_ok(request); };
     td.on["close"] = [this](const json&) { td.update(FakeTdlib::authorization("authorizationStateClosed")); };
