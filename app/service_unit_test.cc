@@ -42,4 +42,12 @@ TEST(ServiceUnit, RestartsAfterFailuresButNotWhenAPersonMustLogInAndCountsAStopA
   EXPECT_EQ(unit.at("StandardInput"), "null") << "a login prompt must fail at once, not wait";
 }
 
+TEST(ServiceUnit, WaitsForTheReadinessOfAStartThatMayTakeMinutesAndWatchesTheReadersLife) {
+  const std::map<std::string, std::string> unit = service_settings();
+  EXPECT_EQ(unit.at("Type"), "notify");
+  EXPECT_EQ(unit.at("WatchdogSec"), "60");
+  // A start may wait 10 minutes for a chat list held back by flood control.
+  EXPECT_EQ(unit.at("TimeoutStartSec"), "15min");
+}
+
 }  // namespace
