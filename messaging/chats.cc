@@ -178,8 +178,11 @@ WatchNews watched_chat_changed(WatchedChats& watched, const ChatTable& table, co
 
 WatchNews upgrade_message(WatchedChats& watched, const ChatTable& table, const json& message) {
   WatchNews news;
-  const json& content = message.value("content", json::object());
+  const auto found = message.find("content");
+  if (found == message.end()) return news;
+  const json& content = *found;
   const std::string type = type_of(content);
+  if (type != "messageChatUpgradeTo" && type != "messageChatUpgradeFrom") return news;
   if (type == "messageChatUpgradeTo") {
     const auto group = table.chats.find(integer(message, "chat_id"));
     if (group == table.chats.end() || group->second.where.kind != PeerKind::peerChat) return news;

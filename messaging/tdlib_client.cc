@@ -142,10 +142,10 @@ class TdlibClient final : public TelegramClient {
       }
       const std::string type = type_of(update);
       if (type == "updateNewMessage") {
-        const json& message = update.at("message");
+        json& message = update.at("message");
         if (is_scheduled(message)) return;
         tell(upgrade_message(watched_, chats_, message));
-        kept_.push_back(message);
+        kept_.push_back(std::move(message));
       } else if (type == "updateDeleteMessages") {
         // from_cache only means that TDLib let go of its copy; the post itself still stands.
         if (update.value("is_permanent", false) && !update.value("from_cache", false))

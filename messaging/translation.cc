@@ -9,10 +9,22 @@ bool is_scheduled(const json& message) {
   return scheduling != message.end() && !scheduling->is_null();
 }
 
+namespace {
+
+// The field `key` of `object`, or null; read in place, never copied.
+const json& field(const json& object, const char* key) {
+  static const json none;
+  if (!object.is_object()) return none;
+  const auto it = object.find(key);
+  return it != object.end() ? *it : none;
+}
+
+}  // namespace
+
 std::string message_text(const json& content) {
-  if (type_of(content) == "messageText") return text_field(content.value("text", json::object()), "text");
-  const auto caption = content.find("caption");
-  if (caption != content.end() && caption->is_object()) return text_field(*caption, "text");
+  if (type_of(content) == "messageText") return text_field(field(content, "text"), "text");
+  const json& caption = field(content, "caption");
+  if (caption.is_object()) return text_field(caption, "text");
   return "";
 }
 
@@ -21,7 +33,7 @@ Translated translate_message(const json& message, const Destination& where, cons
   IncomingMessage& incoming = translated.message;
   const std::int64_t chat_id = integer(message, "chat_id");
   incoming.destination = where;
-  incoming.text = message_text(message.value("content", json::object()));
+  incoming.text = message_text(field(message, "content"));
   incoming.date = integer(message, "date");
   incoming.id = integer(message, "id");
   // A chat that no slot watches gets no fetch: its messages are dropped unread anyway.
@@ -34,7 +46,7 @@ Translated translate_message(const json& message, const Destination& where, cons
   // Only a reply within the same chat answers a post of this chat; one that quotes another chat
   // (or a chat this account cannot see, chat id 0) stands as a post of its own. After an
   // upgrade, a reply to a post made before it names the old group.
-  const json reply_to = message.value("reply_to", json());
+  const json& reply_to = field(message, "reply_to");
   const std::int64_t reply_chat = integer(reply_to, "chat_id");
   if (type_of(reply_to) == "messageReplyToMessage" &&
       (reply_chat == chat_id || (upgraded && reply_chat == basic_group_chat_id(watched.ids[*slot]))))
@@ -44,7 +56,7 @@ Translated translate_message(const json& message, const Destination& where, cons
 
 IncomingMessage replied_message(const json& message, const ChatTable& table) {
   IncomingMessage found;
-  found.text = message_text(message.value("content", json::object()));
+  found.text = message_text(field(message, "content"));
   found.date = integer(message, "date");
   found.id = integer(message, "id");
   if (const auto known = table.chats.find(integer(message, "chat_id")); known != table.chats.end())

@@ -1,0 +1,156 @@
+// The live path in one process: from TDLib handing out a full updateNewMessage (as JSON text,
+// every field that TDLib 1.8.67 writes) to the signal file closed, through the real client and
+// handler, against the bare write of the same file. Prints the median and the 99th percentile of
+// what ours adds, with warm caches (messages back to back) and with a pause between messages.
+//   live_path_bench [MESSAGES [PAUSE_MS]]    (defaults: 20000 and 50; 1000 messages after a pause)
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <iostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "intake/event_handler.h"
+#include "intake/signal_file.h"
+#include "intake/time_stamp.h"
+#include "messaging/scripted_login.h"
+#include "messaging/tdlib_client.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr std::int64_t channel_id = 1385294675;
+
+// A channel post as TDLib 1.8.67 sends it, sender, entities, interaction info and all.
+std::string update_text(std::int64_t id, std::int64_t date) {
+  return R"({"@type":"updateNewMessage","message":{"@type":"message","id":)" + std::to_string(id << 20) +
+         R"(,"sender_id":{"@type":"messageSenderChat","chat_id":-1001385294675},"chat_id":-1001385294675,)"
+         R"("sending_state":null,"scheduling_state":null,"is_outgoing":false,"is_pinned":false,"is_from_offline":false,)"
+         R"("can_be_saved":true,"has_timestamped_media":true,"is_channel_post":true,"is_paid_star_suggested_post":false,)"
+         R"("is_paid_ton_suggested_post":false,"contains_unread_mention":false,"date":)" + std::to_string(date) +
+         R"(,"edit_date":0,"forward_info":null,"import_info":null,"interaction_info":{"@type":"messageInteractionInfo",)"
+         R"("view_count":1,"forward_count":0,"reply_info":null,"reactions":null},"unread_reactions":[],"fact_check":null,)"
+         R"("suggested_post_info":null,"reply_to":null,"topic_id":null,"self_destruct_type":null,"self_destruct_in":0.0,)"
+         R"("auto_delete_in":0.0,"via_bot_user_id":0,"sender_business_bot_user_id":0,"sender_boost_count":0,)"
+         R"("paid_message_star_count":0,"author_signature":"Signals Desk","media_album_id":"0","effect_id":"0",)"
+         R"("restriction_info":null,"summary_language_code":"","content":{"@type":"messageText","text":{"@type":"formattedText",)"
+         R"("text":"🔥 EURUSD | SELL LIMIT @ 1.0900\nSL 1.0950\nTP1 1.0850\nTP2 1.0800\nTP3 1.0750\n\nRisk 1% per trade",)"
+         R"("entities":[{"@type":"textEntity","offset":3,"length":6,"type":{"@type":"textEntityTypeBold"}},)"
+         R"({"@type":"textEntity","offset":12,"length":10,"type":{"@type":"textEntityTypeBold"}},)"
+         R"({"@type":"textEntity","offset":56,"length":6,"type":{"@type":"textEntityTypeItalic"}}]},)"
+         R"("link_preview":null,"link_preview_options":null},"reply_markup":null},"@client_id":1})";
+}
+
+struct Figures {
+  double median_us, p99_us;
+};
+
+Figures percentiles(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return {values[values.size() / 2], values[std::min(values.size() - 1, values.size() * 99 / 100)]};
+}
+
+// Runs `count` posts through the client; returns, per message, the microseconds from TDLib's
+// hand-out to the signal file closed.
+std::vector<double> live_path(const std::filesystem::path& folder, int count, std::chrono::milliseconds pause) {
+  std::vector<std::string> queue = {
+      R"({"@type":"updateAuthorizationState","authorization_state":{"@type":"authorizationStateReady"},"@client_id":1})",
+      R"({"@type":"updateSupergroup","supergroup":{"@type":"supergroup","id":1385294675,"status":{"@type":"chatMemberStatusMember","member_until_date":0},"is_channel":true},"@client_id":1})",
+      R"({"@type":"updateNewChat","chat":{"@type":"chat","id":-1001385294675,"type":{"@type":"chatTypeSupergroup","supergroup_id":1385294675,"is_channel":true},"title":"Kestrave VIP"},"@client_id":1})",
+      R"({"@type":"updateConnectionState","state":{"@type":"connectionStateReady"},"@client_id":1})"};
+  std::size_t next = 0;
+  int posted = 0;
+  Clock::time_point handed_out{};
+  std::vector<double> added;
+  std::string open_answer;
+  TdJson td;
+  td.create_client_id = [] { return 1; };
+  td.send = [&](int, const char* request) {
+    const std::string text(request);
+    if (text.find("\"openChat\"") != std::string::npos) {
+      const auto at = text.find("\"@extra\":");
+      open_answer = R"({"@type":"ok","@client_id":1,"@extra":)" + text.substr(at + 9, text.find_first_of(",}", at + 9) - at - 9) + "}";
+      queue.push_back(open_answer);
+    }
+    if (text.find("\"close\"") != std::string::npos)
+      queue.push_back(R"({"@type":"updateAuthorizationState","authorization_state":{"@type":"authorizationStateClosed"},"@client_id":1})");
+  };
+  std::string current;
+  td.receive = [&](double) -> const char* {
+    if (next < queue.size()) return queue[next++].c_str();
+    if (posted == count) return nullptr;
+    if (pause.count() > 0) std::this_thread::sleep_for(pause);
+    ++posted;
+    current = update_text(posted, 1700000000 + posted);
+    handed_out = Clock::now();
+    return current.c_str();
+  };
+  td.execute = [](const char*) { return R"({"@type":"ok"})"; };
+  td.set_log_message_callback = [](int, td_log_message_callback_ptr) {};
+
+  std::ofstream console(folder / "console.txt");
+  const std::string file = (folder / "CHANNEL_01.txt").string();
+  const HandlerOutput output{console, console, {{channel_id, "Kestrave VIP", file}}, time_stamp,
+                             [&](const std::string& path, std::string_view line) {
+                               write_signal_file(path, line);
+                               added.push_back(std::chrono::duration<double, std::micro>(Clock::now() - handed_out).count());
+                             }};
+  TdlibSettings settings;
+  settings.database_directory = (folder / "Telegram").string();
+  settings.watched_channel_ids = {channel_id};
+  settings.stop_requested = [&] { return posted == count && next >= queue.size(); };
+  ScriptedLogin login;
+  std::ostringstream err;
+  auto client = open_tdlib_client(settings, login, err, td);
+  client->register_message_handler([&output](const IncomingMessage& message) { handle_message(message, output); });
+  client->start("+1");
+  client->run_until_disconnected();
+  return added;
+}
+
+// The same writes and nothing else.
+std::vector<double> bare_writes(const std::filesystem::path& folder, int count, std::chrono::milliseconds pause) {
+  const std::string file = (folder / "CHANNEL_01.txt").string();
+  std::vector<double> spent;
+  for (int i = 1; i <= count; ++i) {
+    if (pause.count() > 0) std::this_thread::sleep_for(pause);
+    const std::string line = "/open EURUSD,SELL,1.0900,1.0950,1.0850,1.0800,1.0750," + std::to_string(1700000000 + i);
+    const Clock::time_point start = Clock::now();
+    write_signal_file(file, line);
+    spent.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+  }
+  return spent;
+}
+
+void report(const char* name, const std::filesystem::path& folder, int count, std::chrono::milliseconds pause) {
+  // Alternate the two, so that both see the same machine.
+  std::vector<double> ours, bare;
+  for (int round = 0; round < 4; ++round) {
+    for (double v : live_path(folder, count / 4, pause)) ours.push_back(v);
+    for (double v : bare_writes(folder, count / 4, pause)) bare.push_back(v);
+  }
+  const Figures o = percentiles(ours), b = percentiles(bare);
+  std::printf("%-24s %6zu msgs  ours: median %7.2f us  p99 %7.2f us | bare write: median %7.2f us  p99 %7.2f us | added: median %7.2f us  p99 %7.2f us\n",
+              name, ours.size(), o.median_us, o.p99_us, b.median_us, b.p99_us, o.median_us - b.median_us, o.p99_us - b.p99_us);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int count = argc > 1 ? std::stoi(argv[1]) : 20000;
+  const std::chrono::milliseconds pause(argc > 2 ? std::stoi(argv[2]) : 50);
+  // On tmpfs where there is one, so that the disk's own time does not drown ours.
+  const std::filesystem::path base = std::filesystem::is_directory("/dev/shm") ? std::filesystem::path("/dev/shm")
+                                                                                 : std::filesystem::temp_directory_path();
+  const std::filesystem::path folder = base / "live_path_bench";
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  report("warm (back to back)", folder, count, std::chrono::milliseconds(0));
+  report("50 ms between messages", folder, std::min(count, 1000), pause);
+  std::filesystem::remove_all(folder);
+}
