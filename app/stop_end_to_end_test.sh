@@ -36,9 +36,10 @@ done
 [[ -e Telegram/td.binlog ]] || fail "the reader did not open its session"
 sleep 0.5
 pid=$(cat "$work/reader.pid")
+# Back to back, as a closing terminal sends them; a reader with nothing to finish may already
+# be gone when the second comes, and either way it must end with the first one's status.
 kill -HUP "$pid"
-sleep 0.2
-kill -HUP "$pid" 2>/dev/null || fail "the reader was gone after the first SIGHUP"
+kill -HUP "$pid" 2>/dev/null || true
 status=0
 wait "$pipeline" || status=$?
 [[ $status == 129 ]] || fail "expected exit status 129 (128 + SIGHUP), got $status"
