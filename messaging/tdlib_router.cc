@@ -142,19 +142,15 @@ std::int64_t TdlibRouter::send_tracked(json query) {
 
 json TdlibRouter::await_answer(std::int64_t extra, const std::string& what) {
   Operation operation{what, now()};
-  try {
-    json answer = wait_for(extra, operation);
-    waiting_.erase(extra);
-    if (is_error(answer) && (is_closing(session_) || session_.closed)) throw session_ended();
-    return answer;
-  } catch (...) {
-    waiting_.erase(extra);
-    throw;
-  }
+  return answer_of(extra, operation);
 }
 
 json TdlibRouter::request_once(json query, Operation& operation) {
-  const std::int64_t extra = send_tracked(std::move(query));
+  return answer_of(send_tracked(std::move(query)), operation);
+}
+
+// The answer to request `extra`, which leaves the table of waiting requests however it ends.
+json TdlibRouter::answer_of(std::int64_t extra, Operation& operation) {
   try {
     json answer = wait_for(extra, operation);
     waiting_.erase(extra);

@@ -109,6 +109,7 @@ class TdlibRouter {
   };
 
   json request_once(json query, Operation& operation);
+  json answer_of(std::int64_t extra, Operation& operation);
   json wait_for(std::int64_t extra, Operation& operation);
   void wait_out(Clock::time_point retry_at, Operation& operation);
   Clock::time_point next_patience_mark(const Operation& operation) const;
