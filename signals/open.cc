@@ -49,6 +49,13 @@ std::string without_stop_orders(std::string_view line) {
   return rest;
 }
 
+// Whether the line names a stop-loss: "STOP" or "SL" once the stop orders are out of it. A line
+// without " STOP" holds no stop order, so it is searched as it stands.
+bool names_stop_loss(std::string_view line) {
+  if (!holds(line, " STOP")) return holds_any(line, {"STOP", "SL"});
+  return holds_any(without_stop_orders(line), {"STOP", "SL"});
+}
+
 std::vector<std::string_view> split_at_slashes(std::string_view line) {
   std::vector<std::string_view> pieces;
   for (std::size_t start = 0;;) {
@@ -95,7 +102,7 @@ std::string Global_Open(std::string_view text, std::string_view trade_id) {
       if (holds(line, "SELL")) f.type = "SELL";
     }
     if ((f.price == "0" || f.price.empty()) && holds(line, "ENTRY")) f.price = number_scan(line);
-    if (holds_any(without_stop_orders(line), {"STOP", "SL"})) {
+    if (names_stop_loss(line)) {
       line = cut_before_parenthesis(line);
       f.sl = number_scan(line);
     }

@@ -21,8 +21,6 @@ std::string_view symbol_candidate(const std::vector<std::string_view>& lines, bo
   return candidate;
 }
 
-namespace {
-
 // The symbol is the one field taken from free text: a comma would add a field to the command
 // and a control character (a carriage return above all) would break the line, so both go with
 // the slashes.
@@ -31,14 +29,30 @@ std::string clean_candidate(std::string_view candidate) {
   cleaned.reserve(candidate.size());
   for (std::size_t i = 0; i < candidate.size();) {
     const std::size_t start = i;
+    const auto byte = static_cast<unsigned char>(candidate[i]);
+    if (byte < 0x80) {  // ASCII fast path: one byte, one character
+      ++i;
+      if (byte != '/' && byte != ',' && byte >= 0x20 && byte != 0x7F) cleaned.push_back(static_cast<char>(byte));
+      continue;
+    }
     const int32_t c = next_code_point(candidate, i);
-    if (c == '/' || c == ',' || (c >= 0 && is_control(static_cast<char32_t>(c)))) continue;
+    if (c >= 0 && is_control(static_cast<char32_t>(c))) continue;
     cleaned.append(candidate.substr(start, i - start));
   }
   return cleaned;
 }
 
-}  // namespace
+std::string general_path::clean_candidate(std::string_view candidate) {
+  std::string cleaned;
+  cleaned.reserve(candidate.size());
+  for (std::size_t i = 0; i < candidate.size();) {
+    const std::size_t start = i;
+    const int32_t c = next_code_point(candidate, i);
+    if (c == '/' || c == ',' || (c >= 0 && general_path::is_control(static_cast<char32_t>(c)))) continue;
+    cleaned.append(candidate.substr(start, i - start));
+  }
+  return cleaned;
+}
 
 std::string resolve_symbol(std::string_view candidate, const std::vector<std::string_view>& lines) {
   std::string cleaned = clean_candidate(candidate);

@@ -4,6 +4,8 @@
 #include <unicode/ucasemap.h>
 #include <unicode/utf8.h>
 
+#include <algorithm>
+#include <cstring>
 #include <memory>
 #include <stdexcept>
 
@@ -22,7 +24,7 @@ UCaseMap* root_case_map() {
 
 }  // namespace
 
-std::string upper_case(std::string_view text) {
+std::string general_path::upper_case(std::string_view text) {
   if (text.empty()) return {};
   // Upper-casing may lengthen the text (at most threefold per UTF-16 unit); retry once if short.
   std::string result(text.size() + text.size() / 2 + 16, '\0');
@@ -42,12 +44,42 @@ std::string upper_case(std::string_view text) {
   throw std::runtime_error("upper-casing failed: buffer too small");
 }
 
-bool is_digit(char32_t c) {
+bool is_ascii(std::string_view text) {
+  // Eight bytes at a time: most posts are plain ASCII, and this runs on every message.
+  const char* p = text.data();
+  std::size_t n = text.size();
+  std::uint64_t high = 0;
+  for (; n >= 8; p += 8, n -= 8) {
+    std::uint64_t word;
+    std::memcpy(&word, p, 8);
+    high |= word;
+  }
+  for (; n > 0; ++p, --n) high |= static_cast<unsigned char>(*p);
+  return (high & 0x8080808080808080ULL) == 0;
+}
+
+std::string upper_case(std::string_view text) {
+  // In the root locale the upper case of an ASCII character is its ASCII upper case (a-z only;
+  // no ASCII character maps to more than one or depends on its neighbours), so plain ASCII text
+  // needs no ICU. Anything else goes through ICU whole.
+  if (!is_ascii(text)) return general_path::upper_case(text);
+  std::string result(text);
+  for (char& c : result)  // without a branch, so that it runs a word at a time
+    c = static_cast<char>(c ^ (static_cast<unsigned char>(c - 'a') < 26 ? 0x20 : 0));
+  return result;
+}
+
+bool general_path::is_digit(char32_t c) {
   const auto type = u_getIntPropertyValue(static_cast<UChar32>(c), UCHAR_NUMERIC_TYPE);
   return type == U_NT_DECIMAL || type == U_NT_DIGIT;
 }
 
-bool is_control(char32_t c) { return u_charType(static_cast<UChar32>(c)) == U_CONTROL_CHAR; }
+bool general_path::is_control(char32_t c) { return u_charType(static_cast<UChar32>(c)) == U_CONTROL_CHAR; }
+
+// Of ASCII, only 0-9 are digits and only C0 and DEL are control characters.
+bool is_digit(char32_t c) { return c < 0x80 ? c >= '0' && c <= '9' : general_path::is_digit(c); }
+
+bool is_control(char32_t c) { return c < 0x80 ? c < 0x20 || c == 0x7F : general_path::is_control(c); }
 
 int32_t next_code_point(std::string_view text, std::size_t& i) {
   UChar32 c;
@@ -90,6 +122,26 @@ std::string number_scan(std::string_view text) {
   return result;
 }
 
+std::size_t general_path::first_digit(std::string_view text) {
+  for (std::size_t i = 0; i < text.size();) {
+    const std::size_t start = i;
+    const UChar32 c = next_code_point(text, i);
+    if (c >= 0 && general_path::is_digit(static_cast<char32_t>(c))) return start;
+  }
+  return std::string_view::npos;
+}
+
+std::string general_path::number_scan(std::string_view text) {
+  std::string result;
+  for (std::size_t i = 0; i < text.size();) {
+    const std::size_t start = i;
+    const UChar32 c = next_code_point(text, i);
+    if (c == '.' || (c >= 0 && general_path::is_digit(static_cast<char32_t>(c))))
+      result.append(text.substr(start, i - start));
+  }
+  return result;
+}
+
 bool holds_any(std::string_view text, std::initializer_list<std::string_view> keywords) {
   for (const auto keyword : keywords)
     if (holds(text, keyword)) return true;
@@ -99,6 +151,7 @@ bool holds_any(std::string_view text, std::initializer_list<std::string_view> ke
 namespace {
 std::vector<std::string_view> split_at(std::string_view text, char separator) {
   std::vector<std::string_view> parts;
+  parts.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), separator)) + 1);
   std::size_t start = 0;
   for (;;) {
     const std::size_t end = text.find(separator, start);
@@ -135,26 +188,69 @@ std::string_view reply_part(std::string_view combined) {
 
 std::string_view cut_before_parenthesis(std::string_view line) { return line.substr(0, line.find('(')); }
 
-std::string remove_target_indexes(std::string_view line) {
+namespace {
+
+// The index of a target label: the digit 1 to 9 after "TP", "TARGET" or "PROFIT" (directly or
+// after spaces) that no digit or point follows. `digit_after` judges the character after it.
+template <typename DigitAfter>
+std::string without_target_indexes(std::string_view line, DigitAfter digit_after) {
   static constexpr std::string_view labels[] = {"TP", "TARGET", "PROFIT"};
-  std::vector<bool> removed(line.size(), false);
+  // Few lines hold an index, and those one to three: their places, in any order, kept on the
+  // stack unless there are many.
+  std::size_t first_places[8];
+  std::size_t count = 0;
+  std::vector<std::size_t> places;
+  const auto remove = [&](std::size_t i) {
+    if (places.empty() && count < std::size(first_places)) {
+      first_places[count++] = i;
+      return;
+    }
+    if (places.empty()) places.assign(first_places, first_places + count);
+    places.push_back(i);
+  };
   for (const auto label : labels) {
-    for (std::size_t at = line.find(label); at != std::string_view::npos; at = line.find(label, at + 1)) {
+    for (std::size_t at = find_keyword(line, label); at != std::string_view::npos; at = find_keyword(line, label, at + 1)) {
       std::size_t i = at + label.size();
       while (i < line.size() && line[i] == ' ') ++i;
       if (i >= line.size() || line[i] < '1' || line[i] > '9') continue;
-      std::size_t after = i + 1;
-      if (after < line.size()) {
-        if (line[after] == '.') continue;
-        const UChar32 next = next_code_point(line, after);
-        if (next >= 0 && is_digit(static_cast<char32_t>(next))) continue;
-      }
-      removed[i] = true;
+      const std::size_t after = i + 1;
+      if (after < line.size() && (line[after] == '.' || digit_after(line, after))) continue;
+      remove(i);
     }
   }
+  if (count == 0) return std::string(line);
+  std::size_t* const begin = places.empty() ? first_places : places.data();
+  std::size_t* end = begin + (places.empty() ? count : places.size());
+  std::sort(begin, end);
+  end = std::unique(begin, end);
   std::string result;
   result.reserve(line.size());
-  for (std::size_t i = 0; i < line.size(); ++i)
-    if (!removed[i]) result.push_back(line[i]);
+  std::size_t from = 0;
+  for (const std::size_t* i = begin; i != end; ++i) {
+    result.append(line, from, *i - from);
+    from = *i + 1;
+  }
+  result.append(line, from);
   return result;
+}
+
+bool code_point_is_digit(std::string_view line, std::size_t at, bool (*digit)(char32_t)) {
+  const UChar32 next = next_code_point(line, at);
+  return next >= 0 && digit(static_cast<char32_t>(next));
+}
+
+}  // namespace
+
+std::string remove_target_indexes(std::string_view line) {
+  return without_target_indexes(line, [](std::string_view text, std::size_t at) {
+    const auto byte = static_cast<unsigned char>(text[at]);
+    if (byte < 0x80) return byte >= '0' && byte <= '9';  // ASCII fast path
+    return code_point_is_digit(text, at, is_digit);
+  });
+}
+
+std::string general_path::remove_target_indexes(std::string_view line) {
+  return without_target_indexes(line, [](std::string_view text, std::size_t at) {
+    return code_point_is_digit(text, at, general_path::is_digit);
+  });
 }

@@ -13,7 +13,7 @@ namespace {
 // The starts of every occurrence of `keyword` in `line`, in order.
 std::vector<std::size_t> occurrences(std::string_view line, std::string_view keyword) {
   std::vector<std::size_t> starts;
-  for (std::size_t at = line.find(keyword); at != std::string_view::npos; at = line.find(keyword, at + 1))
+  for (std::size_t at = find_keyword(line, keyword); at != std::string_view::npos; at = find_keyword(line, keyword, at + 1))
     starts.push_back(at);
   return starts;
 }
