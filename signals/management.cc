@@ -7,7 +7,7 @@
 namespace {
 
 std::string management_line(std::string_view command, std::string_view combined, std::string_view trade_id) {
-  const std::string symbol = resolve_symbol(split_lines(main_part(combined)));
+  const std::string symbol = resolve_symbol_of(main_part(combined));
   return signal_line(command, {symbol}, trade_id);
 }
 

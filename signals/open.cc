@@ -51,8 +51,8 @@ std::string without_stop_orders(std::string_view line) {
 
 // Whether the line names a stop-loss: "STOP" or "SL" once the stop orders are out of it. A line
 // without " STOP" holds no stop order, so it is searched as it stands.
-bool names_stop_loss(std::string_view line) {
-  if (!holds(line, " STOP")) return holds_any(line, {"STOP", "SL"});
+bool names_stop_loss(std::string_view line, std::uint32_t letters) {
+  if (!holds(line, letters, " STOP")) return holds(line, letters, "STOP") || holds(line, letters, "SL");
   return holds_any(without_stop_orders(line), {"STOP", "SL"});
 }
 
@@ -94,19 +94,23 @@ std::string Global_Open(std::string_view text, std::string_view trade_id) {
   OpenFields f;
   for (std::size_t n = 0; n < lines.size(); ++n) {
     std::string_view line = lines[n];
+    // Most keywords are missing from most lines; the line's letters tell which need no search.
+    const std::uint32_t letters = letters_of(line);
     // A link's words (a "buy" in a page name, say) must not set any field.
-    if (holds(line, "HTTP")) continue;
-    if (holds(line, "BUY") || holds(line, "SELL")) {
+    if (holds(line, letters, "HTTP")) continue;
+    const bool buy = holds(line, letters, "BUY");
+    const bool sell = holds(line, letters, "SELL");
+    if (buy || sell) {
       f.price = direction_price(line, n + 1);
-      if (holds(line, "BUY")) f.type = "BUY";
-      if (holds(line, "SELL")) f.type = "SELL";
+      if (buy) f.type = "BUY";
+      if (sell) f.type = "SELL";
     }
-    if ((f.price == "0" || f.price.empty()) && holds(line, "ENTRY")) f.price = number_scan(line);
-    if (names_stop_loss(line)) {
-      line = cut_before_parenthesis(line);
+    if ((f.price == "0" || f.price.empty()) && holds(line, letters, "ENTRY")) f.price = number_scan(line);
+    if (names_stop_loss(line, letters)) {
+      line = cut_before_parenthesis(line);  // still within the letters' line
       f.sl = number_scan(line);
     }
-    if (holds_any(line, {"TAKE", "TP", "TARGET"})) read_targets(line, f);
+    if (holds(line, letters, "TAKE") || holds(line, letters, "TP") || holds(line, letters, "TARGET")) read_targets(line, f);
   }
   // The symbol line never comes from a link, but the search looks into links too.
   const std::string symbol = resolve_symbol(symbol_candidate(lines, true), lines);

@@ -54,9 +54,20 @@ std::string general_path::clean_candidate(std::string_view candidate) {
   return cleaned;
 }
 
+namespace {
+
+bool is_entry(std::string_view cleaned) {
+  // The first letters are compared first: most entries differ there.
+  return !cleaned.empty() && std::any_of(_Symbols.begin(), _Symbols.end(), [cleaned](std::string_view entry) {
+           return entry.size() == cleaned.size() && entry[0] == cleaned[0] && entry == cleaned;
+         });
+}
+
+}  // namespace
+
 std::string resolve_symbol(std::string_view candidate, const std::vector<std::string_view>& lines) {
   std::string cleaned = clean_candidate(candidate);
-  if (std::find(_Symbols.begin(), _Symbols.end(), cleaned) != _Symbols.end()) return cleaned;
+  if (is_entry(cleaned)) return cleaned;
   // Every entry against every line with no early stop: the last hit wins, so the latest line
   // with any entry decides, and on that line the entry latest in the table.
   std::string_view found;
@@ -69,4 +80,19 @@ std::string resolve_symbol(std::string_view candidate, const std::vector<std::st
 
 std::string resolve_symbol(const std::vector<std::string_view>& lines) {
   return resolve_symbol(symbol_candidate(lines, false), lines);
+}
+
+std::string resolve_symbol_of(std::string_view text) {
+  // The candidate as symbol_candidate finds it: the first word of the last line holding "|".
+  std::string_view candidate;
+  for (std::size_t start = 0;;) {
+    const std::size_t end = text.find('\n', start);
+    const std::string_view line = text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+    if (holds(line, "|")) candidate = first_word(line);
+    if (end == std::string_view::npos) break;
+    start = end + 1;
+  }
+  std::string cleaned = clean_candidate(candidate);
+  if (is_entry(cleaned)) return cleaned;
+  return resolve_symbol(candidate, split_lines(text));
 }

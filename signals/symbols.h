@@ -18,6 +18,9 @@ std::string_view symbol_candidate(const std::vector<std::string_view>& lines, bo
 /// the cleaned candidate. Cleaning removes "/", "," and control characters.
 std::string resolve_symbol(std::string_view candidate, const std::vector<std::string_view>& lines);
 
+/// resolve_symbol(split_lines(text)), without splitting the text where its candidate is an entry.
+std::string resolve_symbol_of(std::string_view text);
+
 /// The candidate without "/", "," and control characters.
 std::string clean_candidate(std::string_view candidate);
 

@@ -44,28 +44,51 @@ std::string general_path::upper_case(std::string_view text) {
   throw std::runtime_error("upper-casing failed: buffer too small");
 }
 
+namespace {
+
+constexpr std::uint64_t high_bits = 0x8080808080808080ULL;
+constexpr std::uint64_t each_byte(unsigned char b) { return 0x0101010101010101ULL * b; }
+
+}  // namespace
+
 bool is_ascii(std::string_view text) {
   // Eight bytes at a time: most posts are plain ASCII, and this runs on every message.
   const char* p = text.data();
   std::size_t n = text.size();
-  std::uint64_t high = 0;
+  std::uint64_t seen = 0;
   for (; n >= 8; p += 8, n -= 8) {
     std::uint64_t word;
     std::memcpy(&word, p, 8);
-    high |= word;
+    seen |= word;
   }
-  for (; n > 0; ++p, --n) high |= static_cast<unsigned char>(*p);
-  return (high & 0x8080808080808080ULL) == 0;
+  for (; n > 0; ++p, --n) seen |= static_cast<unsigned char>(*p);
+  return (seen & high_bits) == 0;
 }
 
 std::string upper_case(std::string_view text) {
   // In the root locale the upper case of an ASCII character is its ASCII upper case (a-z only;
   // no ASCII character maps to more than one or depends on its neighbours), so plain ASCII text
   // needs no ICU. Anything else goes through ICU whole.
-  if (!is_ascii(text)) return general_path::upper_case(text);
   std::string result(text);
-  for (char& c : result)  // without a branch, so that it runs a word at a time
-    c = static_cast<char>(c ^ (static_cast<unsigned char>(c - 'a') < 26 ? 0x20 : 0));
+  char* p = result.data();
+  std::size_t n = result.size();
+  // Eight ASCII bytes at a time: a byte's high bit is set after adding 0x80 - 'a' when it is 'a'
+  // or above, after adding 0x80 - 'z' - 1 when it is above 'z'; neither sum carries into the
+  // next byte while every byte is below 0x80.
+  for (; n >= 8; p += 8, n -= 8) {
+    std::uint64_t word;
+    std::memcpy(&word, p, 8);
+    if (word & high_bits) return general_path::upper_case(text);
+    const std::uint64_t from_a = word + each_byte(0x80 - 'a');
+    const std::uint64_t above_z = word + each_byte(0x80 - 'z' - 1);
+    word ^= ((from_a & ~above_z) & high_bits) >> 2;  // 0x20 for each lower-case letter
+    std::memcpy(p, &word, 8);
+  }
+  for (; n > 0; ++p, --n) {
+    const auto c = static_cast<unsigned char>(*p);
+    if (c >= 0x80) return general_path::upper_case(text);
+    if (c >= 'a' && c <= 'z') *p = static_cast<char>(c - ('a' - 'A'));
+  }
   return result;
 }
 
@@ -110,9 +133,11 @@ std::string number_scan(std::string_view text) {
   std::string result;
   for (std::size_t i = 0; i < text.size();) {
     const auto byte = static_cast<unsigned char>(text[i]);
-    if (byte < 0x80) {  // ASCII fast path
-      if ((byte >= '0' && byte <= '9') || byte == '.') result.push_back(static_cast<char>(byte));
-      ++i;
+    if (byte < 0x80) {  // ASCII fast path: a run of digits and points is taken in one piece
+      const std::size_t start = i;
+      while (i < text.size() && ((text[i] >= '0' && text[i] <= '9') || text[i] == '.')) ++i;
+      if (i > start) result.append(text.data() + start, i - start);
+      else ++i;
       continue;
     }
     const std::size_t start = i;
@@ -150,8 +175,12 @@ bool holds_any(std::string_view text, std::initializer_list<std::string_view> ke
 
 namespace {
 std::vector<std::string_view> split_at(std::string_view text, char separator) {
+  std::size_t count = 1;
+  for (const char* at = text.data(), *end = at + text.size();
+       (at = static_cast<const char*>(std::memchr(at, separator, static_cast<std::size_t>(end - at)))) != nullptr; ++at)
+    ++count;
   std::vector<std::string_view> parts;
-  parts.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), separator)) + 1);
+  parts.reserve(count);
   std::size_t start = 0;
   for (;;) {
     const std::size_t end = text.find(separator, start);
@@ -194,7 +223,8 @@ namespace {
 // after spaces) that no digit or point follows. `digit_after` judges the character after it.
 template <typename DigitAfter>
 std::string without_target_indexes(std::string_view line, DigitAfter digit_after) {
-  static constexpr std::string_view labels[] = {"TP", "TARGET", "PROFIT"};
+  static constexpr Keyword labels[] = {"TP", "TARGET", "PROFIT"};
+  const std::uint32_t letters = letters_of(line);
   // Few lines hold an index, and those one to three: their places, in any order, kept on the
   // stack unless there are many.
   std::size_t first_places[8];
@@ -208,7 +238,9 @@ std::string without_target_indexes(std::string_view line, DigitAfter digit_after
     if (places.empty()) places.assign(first_places, first_places + count);
     places.push_back(i);
   };
-  for (const auto label : labels) {
+  for (const Keyword& keyword : labels) {
+    if ((keyword.letters & ~letters) != 0) continue;  // it cannot occur
+    const std::string_view label = keyword.text;
     for (std::size_t at = find_keyword(line, label); at != std::string_view::npos; at = find_keyword(line, label, at + 1)) {
       std::size_t i = at + label.size();
       while (i < line.size() && line[i] == ' ') ++i;

@@ -45,8 +45,11 @@ inline std::size_t find_keyword(std::string_view text, std::string_view keyword,
   while (at <= last_start) {
     at = static_cast<const char*>(std::memchr(at, keyword[0], static_cast<std::size_t>(last_start - at) + 1));
     if (at == nullptr) return std::string_view::npos;
-    if (at[n - 1] == keyword[n - 1] && std::memcmp(at + 1, keyword.data() + 1, n - 1) == 0)
-      return static_cast<std::size_t>(at - text.data());
+    if (at[n - 1] == keyword[n - 1]) {
+      std::size_t k = 1;
+      while (k + 1 < n && at[k] == keyword[k]) ++k;  // keywords are short: no call to memcmp
+      if (k + 1 >= n) return static_cast<std::size_t>(at - text.data());
+    }
     ++at;
   }
   return std::string_view::npos;
@@ -55,6 +58,30 @@ inline std::size_t find_keyword(std::string_view text, std::string_view keyword,
 /// True when `keyword` occurs anywhere in `text`, also inside a longer word.
 inline bool holds(std::string_view text, std::string_view keyword) {
   return find_keyword(text, keyword) != std::string_view::npos;
+}
+
+/// The capital letters A-Z of a text, one bit each.
+constexpr std::uint32_t letters_of(std::string_view text) {
+  std::uint32_t bits = 0;
+  for (const char c : text) {
+    const auto offset = static_cast<unsigned>(static_cast<unsigned char>(c) - 'A');
+    bits |= std::uint32_t{offset < 26} << (offset & 31);  // no branch: a line's letters are unpredictable
+  }
+  return bits;
+}
+
+/// A keyword written in the program, with its letters known when it is compiled.
+struct Keyword {
+  consteval Keyword(const char* literal) : text(literal), letters(letters_of(text)) {}
+  std::string_view text;
+  std::uint32_t letters;
+};
+
+/// holds(text, keyword), where `text_letters` are the letters of `text` or of a text that holds
+/// it: a keyword can occur only where each of its letters does, which is quicker to know than to
+/// search for.
+inline bool holds(std::string_view text, std::uint32_t text_letters, Keyword keyword) {
+  return (keyword.letters & ~text_letters) == 0 && holds(text, keyword.text);
 }
 
 /// True when the text holds at least one of the keywords.
