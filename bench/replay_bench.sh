@@ -7,6 +7,8 @@
 # replay costs nothing beyond its writes). Once with the working folder on tmpfs (/dev/shm), once
 # on the disk (in the build folder).
 #   bench/replay_bench.sh [COUNT] [RUNS] [OLD_BUILD]     (defaults: 200000, 5, none)
+# On the disk each write costs far more (ext4 forces out the data of a file truncated and written
+# again when it is closed), so there the replay takes COUNT / 10 messages (DISK_COUNT sets it).
 # OLD_BUILD, a build folder of another commit (main's, say), adds its signal-replay to the
 # alternation; its console lines must be the same as this build's, time stamps aside.
 set -euo pipefail
@@ -34,8 +36,8 @@ median() {  # median NANOSECONDS...: in seconds
 }
 stamps_out() { sed -E 's/\((Received|Sent): [^)]*\)$/(\1: <time>)/' "$1"; }
 
-place() {  # place NAME DIR
-  local name=$1 dir=$2
+place() {  # place NAME DIR COUNT
+  local name=$1 dir=$2 count=$3
   mkdir -p "$dir"
   (
     cd "$dir"
@@ -81,5 +83,5 @@ place() {  # place NAME DIR
   rm -rf "$dir"
 }
 
-place tmpfs "/dev/shm/signal-replay-bench.$$"
-place disk "$top/build/replay-bench.$$"
+place tmpfs "/dev/shm/signal-replay-bench.$$" "$count"
+place disk "$top/build/replay-bench.$$" "${DISK_COUNT:-$((count / 10))}"

@@ -1,11 +1,17 @@
 #include "replay/replay_client.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <memory>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include <nlohmann/json.hpp>
+
+#include "replay/fast_json.h"
 
 namespace {
 
@@ -64,6 +70,71 @@ RecordedMessage parse_record(const std::string& line) {
   return recorded;
 }
 
+/// parse_record's result by way of simdjson, or nothing where the line must go the general way.
+std::optional<RecordedMessage> fast_record(FastJson& parser, std::string& line) {
+  const std::optional<simdjson::dom::element> parsed = parser.parse(line);
+  simdjson::dom::object record;
+  if (!parsed || parsed->get_object().get(record) != simdjson::SUCCESS) return std::nullopt;
+  std::optional<simdjson::dom::element> id, date, peer, text, reply_to;
+  const bool once = take_fields(record, [&](std::string_view key) {
+    return key == "id" ? &id : key == "date" ? &date : key == "peer" ? &peer : key == "text" ? &text
+         : key == "reply_to" ? &reply_to : nullptr;
+  });
+  if (!once || !id || !date || !peer) return std::nullopt;
+  simdjson::dom::object peer_fields;
+  std::optional<simdjson::dom::element> peer_type, peer_id;
+  if (peer->get_object().get(peer_fields) != simdjson::SUCCESS ||
+      !take_fields(peer_fields, [&](std::string_view key) { return key == "type" ? &peer_type : key == "id" ? &peer_id : nullptr; }) ||
+      !peer_type || !peer_id)
+    return std::nullopt;
+  const std::optional<std::int64_t> id_value = fast_int64(*id);
+  const std::optional<std::int64_t> date_value = fast_int64(*date);  // a fraction of a second goes the general way
+  const std::optional<std::string_view> type_value = fast_string(*peer_type);
+  const std::optional<std::int64_t> peer_id_value = fast_int64(*peer_id);
+  if (!id_value || !date_value || *date_value < 0 || !type_value || !peer_id_value) return std::nullopt;
+  RecordedMessage recorded;
+  recorded.message.id = *id_value;
+  recorded.message.date = *date_value;
+  recorded.message.destination = {peer_kind(std::string(*type_value)), *peer_id_value};
+  if (text && !text->is_null()) {
+    const std::optional<std::string_view> text_value = fast_string(*text);
+    if (!text_value) return std::nullopt;
+    recorded.message.text = *text_value;
+  }
+  if (reply_to && !reply_to->is_null()) {
+    const std::optional<std::int64_t> answered = fast_int64(*reply_to);
+    if (!answered) return std::nullopt;
+    recorded.reply_to = *answered;
+  }
+  return recorded;
+}
+
+// The texts of the messages replayed so far, kept for the replies that answer them: laid one
+// after another in large blocks rather than in a heap string each, which costs an allocation per
+// message and some fifty bytes beside every text.
+class TextStore {
+ public:
+  std::string_view keep(std::string_view text) {
+    if (text.size() > room_) {
+      const std::size_t size = std::max(block_size, text.size());
+      blocks_.push_back(std::unique_ptr<char[]>(new char[size]));
+      next_ = blocks_.back().get();
+      room_ = size;
+    }
+    if (!text.empty()) std::memcpy(next_, text.data(), text.size());
+    const std::string_view kept(next_, text.size());
+    next_ += text.size();
+    room_ -= text.size();
+    return kept;
+  }
+
+ private:
+  static constexpr std::size_t block_size = std::size_t{1} << 20;
+  std::vector<std::unique_ptr<char[]>> blocks_;
+  char* next_ = nullptr;
+  std::size_t room_ = 0;
+};
+
 class ReplayClient final : public MessagingClient {
  public:
   explicit ReplayClient(RecordedMessages messages) : messages_(std::move(messages)) {}
@@ -90,27 +161,30 @@ class ReplayClient final : public MessagingClient {
       if (earlier_.contains(message.id))
         throw ReplayError(recorded->where + ": message id " + std::to_string(message.id) + " is repeated");
       if (handler_) handler_(message);
-      earlier_.emplace(message.id, Earlier{std::move(message.text), message.date});
+      earlier_.emplace(message.id, Earlier{texts_.keep(message.text), message.date});
     }
     finished_ = true;
   }
 
  private:
   struct Earlier {
-    std::string text;
+    std::string_view text;  // in texts_
     std::int64_t date;
   };
   RecordedMessages messages_;
   MessageHandler handler_;
+  TextStore texts_;
   std::unordered_map<std::int64_t, Earlier> earlier_;
   bool finished_ = false;
 };
 
 }  // namespace
 
-RecordedMessages read_json_lines(std::istream& input, std::string name, std::string head) {
+RecordedMessages read_json_lines(std::istream& input, std::string name, std::string head, JsonParsing parsing) {
+  // The lambda is copied into the std::function; the parser, which is not, is shared.
+  auto fast = parsing == JsonParsing::fast ? std::make_shared<FastJson>() : nullptr;
   return [&input, name = std::move(name), head = std::move(head), head_pos = std::size_t{0},
-          line_number = std::size_t{0}, line = std::string()]() mutable -> std::optional<RecordedMessage> {
+          line_number = std::size_t{0}, line = std::string(), fast]() mutable -> std::optional<RecordedMessage> {
     const auto next_line = [&] {
       if (head_pos < head.size()) {
         const std::size_t end = head.find('\n', head_pos);
@@ -133,8 +207,10 @@ RecordedMessages read_json_lines(std::istream& input, std::string name, std::str
       ++line_number;
       if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
       try {
-        RecordedMessage recorded = parse_record(line);
-        recorded.where = name + ":" + std::to_string(line_number);
+        std::optional<RecordedMessage> quick = fast ? fast_record(*fast, line) : std::nullopt;
+        RecordedMessage recorded = quick ? std::move(*quick) : parse_record(line);
+        recorded.where.reserve(name.size() + 21);
+        recorded.where.append(name).append(":").append(std::to_string(line_number));
         return recorded;
       } catch (const json::exception& e) {
         throw ReplayError(name + ":" + std::to_string(line_number) + ": not a valid JSON message: " + e.what());

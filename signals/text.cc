@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <utility>
 #include <stdexcept>
 
 namespace {
@@ -130,20 +131,29 @@ std::size_t first_digit(std::string_view text) {
 }
 
 std::string number_scan(std::string_view text) {
+  // The kept bytes gather on the stack and go into the result in pieces: most results are a
+  // handful of ASCII digits, and appending them one by one would cost more than the scan.
   std::string result;
+  char kept[64];
+  std::size_t count = 0;
   for (std::size_t i = 0; i < text.size();) {
     const auto byte = static_cast<unsigned char>(text[i]);
-    if (byte < 0x80) {  // ASCII fast path: a run of digits and points is taken in one piece
-      const std::size_t start = i;
-      while (i < text.size() && ((text[i] >= '0' && text[i] <= '9') || text[i] == '.')) ++i;
-      if (i > start) result.append(text.data() + start, i - start);
-      else ++i;
+    if (byte < 0x80) {  // ASCII fast path
+      if ((byte >= '0' && byte <= '9') || byte == '.') {
+        if (count == sizeof kept) result.append(kept, std::exchange(count, 0));
+        kept[count++] = static_cast<char>(byte);
+      }
+      ++i;
       continue;
     }
     const std::size_t start = i;
     const UChar32 c = next_code_point(text, i);
-    if (c >= 0 && is_digit(static_cast<char32_t>(c))) result.append(text.substr(start, i - start));
+    if (c >= 0 && is_digit(static_cast<char32_t>(c))) {
+      result.append(kept, std::exchange(count, 0));
+      result.append(text.substr(start, i - start));
+    }
   }
+  result.append(kept, count);
   return result;
 }
 
