@@ -13,7 +13,8 @@
 /// no more of a long first line than it needs to decide. Fills `facts`, when given, which must
 /// outlive the reader. Throws ReplayError, naming `name`, when the input fits neither: an HTML
 /// export and UTF-16 text each say so and what to do.
-RecordedMessages read_recording(std::istream& input, std::string name, RecordingFacts* facts = nullptr);
+RecordedMessages read_recording(std::istream& input, std::string name, RecordingFacts* facts = nullptr,
+                                JsonParsing parsing = JsonParsing::fast);
 
 /// The file to replay for `path`: the path itself, or for a folder (an export's) its
 /// "result.json". Throws ReplayError when the folder holds none, saying what to do when it

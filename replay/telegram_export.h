@@ -20,7 +20,7 @@
 /// given, which must outlive the reader. Throws ReplayError naming `name`, the line and the
 /// column, and the message id where one is known.
 RecordedMessages read_telegram_export(std::istream& input, std::string name, std::string head = {},
-                                      RecordingFacts* facts = nullptr);
+                                      RecordingFacts* facts = nullptr, JsonParsing parsing = JsonParsing::fast);
 
 /// The slot (counted from 1) among `watched_ids` whose channel an export's chat "id" names, in
 /// today's form or in the form of exports made before 2021 (the number plus 2^33); 0 for none.
