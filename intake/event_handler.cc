@@ -51,10 +51,11 @@ void handle(const IncomingMessage& message, const HandlerOutput& output, Handlin
   } else {
     const std::string id = trade_id(replied->date);
     const std::string reply_text = std::move(text);
+    const RuleText reply(reply_text);
     text = upper_case(replied->text);
     text.append("\nREPLY:\n").append(reply_text);
     for (const ReaderRule* rule : reply_rules()) {
-      if (!rule->condition(reply_text)) continue;
+      if (!rule->condition(reply)) continue;
       print_rule_line(output, *rule, channel.name, timenow, outcome);
       signal = rule->parser(text, id);
     }

@@ -83,14 +83,16 @@ std::string resolve_symbol(const std::vector<std::string_view>& lines) {
 }
 
 std::string resolve_symbol_of(std::string_view text) {
-  // The candidate as symbol_candidate finds it: the first word of the last line holding "|".
+  // The candidate as symbol_candidate finds it: the first word of the last line holding "|",
+  // which is the line of the last "|".
   std::string_view candidate;
-  for (std::size_t start = 0;;) {
-    const std::size_t end = text.find('\n', start);
-    const std::string_view line = text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
-    if (holds(line, "|")) candidate = first_word(line);
-    if (end == std::string_view::npos) break;
-    start = end + 1;
+  std::size_t bar = std::string_view::npos;  // the last "|", found forwards: there are few, and memchr is quick
+  for (std::size_t at = text.find('|'); at != std::string_view::npos; at = text.find('|', at + 1)) bar = at;
+  if (bar != std::string_view::npos) {
+    const std::size_t line_feed = text.rfind('\n', bar);
+    const std::size_t start = line_feed == std::string_view::npos ? 0 : line_feed + 1;
+    const std::size_t end = text.find('\n', bar);
+    candidate = first_word(text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
   }
   std::string cleaned = clean_candidate(candidate);
   if (is_entry(cleaned)) return cleaned;

@@ -215,14 +215,14 @@ constexpr std::string_view reply_marker = "REPLY:";
 }
 
 std::string_view main_part(std::string_view combined) {
-  return combined.substr(0, combined.find(reply_marker));
+  return combined.substr(0, find_keyword(combined, reply_marker));
 }
 
 std::string_view reply_part(std::string_view combined) {
-  const std::size_t first = combined.find(reply_marker);
+  const std::size_t first = find_keyword(combined, reply_marker);
   if (first == std::string_view::npos) return {};
   const std::string_view rest = combined.substr(first + reply_marker.size());
-  return rest.substr(0, rest.find(reply_marker));
+  return rest.substr(0, find_keyword(rest, reply_marker));
 }
 
 std::string_view cut_before_parenthesis(std::string_view line) { return line.substr(0, line.find('(')); }

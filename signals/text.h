@@ -1,6 +1,7 @@
 // Text helpers shared by every reader rule and parser. Texts are UTF-8.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
@@ -61,12 +62,18 @@ inline bool holds(std::string_view text, std::string_view keyword) {
 }
 
 /// The capital letters A-Z of a text, one bit each.
+constexpr std::uint32_t letter_bit(unsigned char c) { return c >= 'A' && c <= 'Z' ? std::uint32_t{1} << (c - 'A') : 0; }
+
+/// letter_bit of every byte, looked up rather than computed: a line's letters are unpredictable.
+inline constexpr auto letter_bits = [] {
+  std::array<std::uint32_t, 256> bits{};
+  for (unsigned c = 0; c < 256; ++c) bits[c] = letter_bit(static_cast<unsigned char>(c));
+  return bits;
+}();
+
 constexpr std::uint32_t letters_of(std::string_view text) {
   std::uint32_t bits = 0;
-  for (const char c : text) {
-    const auto offset = static_cast<unsigned>(static_cast<unsigned char>(c) - 'A');
-    bits |= std::uint32_t{offset < 26} << (offset & 31);  // no branch: a line's letters are unpredictable
-  }
+  for (const char c : text) bits |= letter_bits[static_cast<unsigned char>(c)];
   return bits;
 }
 

@@ -98,8 +98,8 @@ std::string Global_Update(std::string_view combined, std::string_view trade_id) 
 }
 
 const ReaderRule update_rule{
-    [](std::string_view t) {
-      return holds_any(t, {"SET", "MOVE", "SHIFT"}) && (holds(t, "SL") || holds(t, "TP")) &&
-             !holds_any(t, {"ENTRY", "BREAK", "CLOSE", "HIT", "REACHED"});
+    [](const RuleText& t) {
+      return t.holds_any({"SET", "MOVE", "SHIFT"}) && (t.holds("SL") || t.holds("TP")) &&
+             !t.holds_any({"ENTRY", "BREAK", "CLOSE", "HIT", "REACHED"});
     },
     "Received trade update from: ", Global_Update};
