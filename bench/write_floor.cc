@@ -4,10 +4,10 @@
 // WRITES holds one write a line: the file, a tab, the command line (which holds no line feed).
 // The list is read whole first; then each line goes out through write_signal_file, the very
 // call the reader makes (create or truncate, one write, close). Nothing is printed on success.
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
-#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -26,8 +26,13 @@ int main(int argc, char** argv) {
     std::cerr << "write-floor: cannot open " << argv[1] << "\n";
     return 2;
   }
-  const std::string list((std::istreambuf_iterator<char>(in)), {});
+  // Read in one piece and indexed without copies, so that the floor's own start costs little.
+  in.seekg(0, std::ios::end);
+  std::string list(static_cast<std::size_t>(in.tellg()), '\0');
+  in.seekg(0);
+  in.read(list.data(), static_cast<std::streamsize>(list.size()));
   std::vector<std::pair<std::string, std::string_view>> writes;
+  writes.reserve(static_cast<std::size_t>(std::count(list.begin(), list.end(), '\n')) + 1);
   for (std::size_t start = 0; start < list.size();) {
     std::size_t end = list.find('\n', start);
     if (end == std::string::npos) end = list.size();
