@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <deque>
 #include <limits>
 #include <memory>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -36,7 +36,7 @@ std::int64_t date_field(const json& value) {
   return std::llround(seconds);
 }
 
-PeerKind peer_kind(const std::string& type) {
+PeerKind peer_kind(std::string_view type) {
   if (type == "channel") return PeerKind::peerChannel;
   if (type == "chat") return PeerKind::peerChat;
   if (type == "user") return PeerKind::peerUser;
@@ -95,7 +95,7 @@ std::optional<RecordedMessage> fast_record(FastJson& parser, std::string& line) 
   RecordedMessage recorded;
   recorded.message.id = *id_value;
   recorded.message.date = *date_value;
-  recorded.message.destination = {peer_kind(std::string(*type_value)), *peer_id_value};
+  recorded.message.destination = {peer_kind(*type_value), *peer_id_value};
   if (text && !text->is_null()) {
     const std::optional<std::string_view> text_value = fast_string(*text);
     if (!text_value) return std::nullopt;
@@ -135,6 +135,60 @@ class TextStore {
   std::size_t room_ = 0;
 };
 
+// The messages replayed so far, found by id for the replies that answer them: id, date and text
+// one after another in a deque (which never moves them as it grows), their texts in a TextStore,
+// and an open-addressing table of their places. A hash-map node per message would cost an
+// allocation and some twenty-five bytes more.
+class EarlierMessages {
+ public:
+  struct Message {
+    std::int64_t id;
+    std::int64_t date;
+    std::string_view text;
+  };
+
+  const Message* find(std::int64_t id) const {
+    if (places_.empty()) return nullptr;
+    for (std::size_t i = home(id);; i = (i + 1) & (places_.size() - 1)) {
+      if (places_[i] == 0) return nullptr;
+      const Message& message = messages_[places_[i] - 1];
+      if (message.id == id) return &message;
+    }
+  }
+
+  /// Keeps a message whose id is not kept yet.
+  void add(std::int64_t id, std::int64_t date, std::string_view text) {
+    if (messages_.size() >= std::numeric_limits<std::uint32_t>::max() - 1)
+      throw ReplayError("a recording of more than 4,294,967,294 messages is more than signal-replay can keep");
+    if (2 * (messages_.size() + 1) > places_.size()) grow();
+    messages_.push_back({id, date, texts_.keep(text)});
+    place(static_cast<std::uint32_t>(messages_.size()));
+  }
+
+ private:
+  std::size_t home(std::int64_t id) const {
+    return static_cast<std::size_t>((static_cast<std::uint64_t>(id) * 0x9E3779B97F4A7C15ULL) >> shift_);
+  }
+  void place(std::uint32_t position) {  // the message's index plus one; 0 marks a free place
+    std::size_t i = home(messages_[position - 1].id);
+    while (places_[i] != 0) i = (i + 1) & (places_.size() - 1);
+    places_[i] = position;
+  }
+  void grow() {
+    std::size_t size = 16;
+    int bits = 4;
+    while (size < 4 * (messages_.size() + 1)) size *= 2, ++bits;
+    places_.assign(size, 0);
+    shift_ = 64 - bits;
+    for (std::uint32_t position = 1; position <= messages_.size(); ++position) place(position);
+  }
+
+  std::deque<Message> messages_;
+  std::vector<std::uint32_t> places_;  // at most half of them taken
+  int shift_ = 60;
+  TextStore texts_;
+};
+
 class ReplayClient final : public MessagingClient {
  public:
   explicit ReplayClient(RecordedMessages messages) : messages_(std::move(messages)) {}
@@ -149,32 +203,27 @@ class ReplayClient final : public MessagingClient {
       if (recorded->reply_to) {
         const std::int64_t answered = *recorded->reply_to;
         message.fetch_replied = [this, answered]() -> std::optional<IncomingMessage> {
-          const auto it = earlier_.find(answered);
-          if (it == earlier_.end()) return std::nullopt;
+          const EarlierMessages::Message* const earlier = earlier_.find(answered);
+          if (earlier == nullptr) return std::nullopt;
           IncomingMessage found;
-          found.text = it->second.text;
-          found.date = it->second.date;
+          found.text = earlier->text;
+          found.date = earlier->date;
           found.id = answered;
           return found;
         };
       }
-      if (earlier_.contains(message.id))
+      if (earlier_.find(message.id) != nullptr)
         throw ReplayError(recorded->where + ": message id " + std::to_string(message.id) + " is repeated");
       if (handler_) handler_(message);
-      earlier_.emplace(message.id, Earlier{texts_.keep(message.text), message.date});
+      earlier_.add(message.id, message.date, message.text);
     }
     finished_ = true;
   }
 
  private:
-  struct Earlier {
-    std::string_view text;  // in texts_
-    std::int64_t date;
-  };
   RecordedMessages messages_;
   MessageHandler handler_;
-  TextStore texts_;
-  std::unordered_map<std::int64_t, Earlier> earlier_;
+  EarlierMessages earlier_;
   bool finished_ = false;
 };
 
