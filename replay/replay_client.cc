@@ -136,9 +136,12 @@ class TextStore {
 };
 
 // The messages replayed so far, found by id for the replies that answer them: id, date and text
-// one after another in a deque (which never moves them as it grows), their texts in a TextStore,
-// and an open-addressing table of their places. A hash-map node per message would cost an
-// allocation and some twenty-five bytes more.
+// one after another in a deque (which never moves them as it grows), their texts in a TextStore.
+// Recordings give their ids in rising order, and while they do, an id is found by searching back
+// from the newest message, whose neighbours a reply most often answers, and a new id is known to
+// be new by the newest one alone. The first id out of order brings in an open-addressing table
+// of the messages' places. A hash-map node per message would cost an allocation, some twenty-five
+// bytes more, and a cache miss or two on every message.
 class EarlierMessages {
  public:
   struct Message {
@@ -148,7 +151,8 @@ class EarlierMessages {
   };
 
   const Message* find(std::int64_t id) const {
-    if (places_.empty()) return nullptr;
+    if (messages_.empty()) return nullptr;
+    if (places_.empty()) return find_in_order(id);
     for (std::size_t i = home(id);; i = (i + 1) & (places_.size() - 1)) {
       if (places_[i] == 0) return nullptr;
       const Message& message = messages_[places_[i] - 1];
@@ -160,12 +164,30 @@ class EarlierMessages {
   void add(std::int64_t id, std::int64_t date, std::string_view text) {
     if (messages_.size() >= std::numeric_limits<std::uint32_t>::max() - 1)
       throw ReplayError("a recording of more than 4,294,967,294 messages is more than signal-replay can keep");
-    if (2 * (messages_.size() + 1) > places_.size()) grow();
+    const bool in_order = places_.empty() && (messages_.empty() || id > messages_.back().id);
     messages_.push_back({id, date, texts_.keep(text)});
-    place(static_cast<std::uint32_t>(messages_.size()));
+    if (in_order) return;
+    if (places_.empty() || 2 * messages_.size() > places_.size()) grow();
+    else place(static_cast<std::uint32_t>(messages_.size()));
   }
 
  private:
+  // While the ids rise: back from the newest in growing steps until an id no larger is met,
+  // then a binary search between there and the last step.
+  const Message* find_in_order(std::int64_t id) const {
+    if (id > messages_.back().id || id < messages_.front().id) return nullptr;
+    std::size_t high = messages_.size();  // every message from `high` on has a larger id
+    std::size_t low = 0;
+    for (std::size_t step = 1;; step *= 2) {
+      low = high > step ? high - step : 0;
+      if (low == 0 || messages_[low].id <= id) break;
+      high = low;
+    }
+    const auto end = messages_.begin() + static_cast<std::ptrdiff_t>(high);
+    const auto found = std::lower_bound(messages_.begin() + static_cast<std::ptrdiff_t>(low), end, id,
+                                        [](const Message& message, std::int64_t wanted) { return message.id < wanted; });
+    return found != end && found->id == id ? &*found : nullptr;
+  }
   std::size_t home(std::int64_t id) const {
     return static_cast<std::size_t>((static_cast<std::uint64_t>(id) * 0x9E3779B97F4A7C15ULL) >> shift_);
   }
@@ -177,14 +199,14 @@ class EarlierMessages {
   void grow() {
     std::size_t size = 16;
     int bits = 4;
-    while (size < 4 * (messages_.size() + 1)) size *= 2, ++bits;
+    while (size < 4 * messages_.size()) size *= 2, ++bits;
     places_.assign(size, 0);
     shift_ = 64 - bits;
     for (std::uint32_t position = 1; position <= messages_.size(); ++position) place(position);
   }
 
   std::deque<Message> messages_;
-  std::vector<std::uint32_t> places_;  // at most half of them taken
+  std::vector<std::uint32_t> places_;  // empty while the ids rise; then at most half of them taken
   int shift_ = 60;
   TextStore texts_;
 };
