@@ -22,12 +22,12 @@ std::size_t slot_of(const Destination& destination, const std::vector<WatchedCha
 
 void print_rule_line(const HandlerOutput& output, const ReaderRule& rule, const std::string& channel,
                      const std::string& timenow, HandlingOutcome& outcome) {
-  std::string line;
+  // Made in its place among the rules that held, and printed from there with its line feed.
+  std::string& line = outcome.rules_held.emplace_back();
   line.reserve(rule.console_text.size() + channel.size() + timenow.size() + 14);
   line.append(rule.console_text).append(channel).append(" (Received: ").append(timenow).append(")\n");
   output.out << line;
   line.pop_back();
-  outcome.rules_held.push_back(std::move(line));
 }
 
 void handle(const IncomingMessage& message, const HandlerOutput& output, HandlingOutcome& outcome) {
