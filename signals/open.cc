@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <string>
-#include <vector>
 
 #include "signals/signal_line.h"
 #include "signals/symbols.h"
@@ -85,15 +84,17 @@ void read_targets(std::string_view line, OpenFields& f) {
 }  // namespace
 
 std::string Global_Open(std::string_view text, std::string_view trade_id) {
-  const std::vector<std::string_view> lines = split_lines(text);
   OpenFields f;
   // The symbol line's candidate, as symbol_candidate(lines, true) finds it, and whether the text
   // names a pending order (at market otherwise): both are of single lines, so they are noted on
   // the way through the lines rather than in passes of their own.
   std::string_view candidate;
   bool pending = false;
-  for (std::size_t n = 0; n < lines.size(); ++n) {
-    std::string_view line = lines[n];
+  // The lines as split_lines gives them, taken one by one: only a symbol search needs them all.
+  std::size_t n = 0;
+  for (std::size_t start = 0, end = 0; end != std::string_view::npos; start = end + 1, ++n) {
+    end = text.find('\n', start);
+    std::string_view line = text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
     // Most keywords are missing from most lines; the line's letters tell which need no search.
     const std::uint32_t letters = letters_of(line);
     const bool buy = holds(line, letters, "BUY");
@@ -116,7 +117,7 @@ std::string Global_Open(std::string_view text, std::string_view trade_id) {
     if (holds(line, letters, "TAKE") || holds(line, letters, "TP") || holds(line, letters, "TARGET")) read_targets(line, f);
   }
   // The symbol line never comes from a link, but the search looks into links too.
-  const std::string symbol = resolve_symbol(candidate, lines);
+  const std::string symbol = resolve_symbol_in(candidate, text);
   if (f.price.empty()) f.price = "0";
   if (!pending) f.price = "0";  // at market
   return signal_line(open_command, {symbol, f.type, f.price, f.sl, f.tp1, f.tp2, f.tp3}, trade_id);

@@ -94,6 +94,10 @@ std::string resolve_symbol_of(std::string_view text) {
     const std::size_t end = text.find('\n', bar);
     candidate = first_word(text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
   }
+  return resolve_symbol_in(candidate, text);
+}
+
+std::string resolve_symbol_in(std::string_view candidate, std::string_view text) {
   std::string cleaned = clean_candidate(candidate);
   if (is_entry(cleaned)) return cleaned;
   return resolve_symbol(candidate, split_lines(text));

@@ -21,6 +21,10 @@ std::string resolve_symbol(std::string_view candidate, const std::vector<std::st
 /// resolve_symbol(split_lines(text)), without splitting the text where its candidate is an entry.
 std::string resolve_symbol_of(std::string_view text);
 
+/// resolve_symbol(candidate, split_lines(text)), splitting the text only where the candidate is
+/// no entry.
+std::string resolve_symbol_in(std::string_view candidate, std::string_view text);
+
 /// The candidate without "/", "," and control characters.
 std::string clean_candidate(std::string_view candidate);
 

@@ -263,8 +263,10 @@ std::string without_target_indexes(std::string_view line, DigitAfter digit_after
   if (count == 0) return std::string(line);
   std::size_t* const begin = places.empty() ? first_places : places.data();
   std::size_t* end = begin + (places.empty() ? count : places.size());
-  std::sort(begin, end);
-  end = std::unique(begin, end);
+  if (end - begin > 1) {  // most lines hold one index
+    std::sort(begin, end);
+    end = std::unique(begin, end);
+  }
   std::string result;
   result.reserve(line.size());
   std::size_t from = 0;
