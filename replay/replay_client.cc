@@ -70,43 +70,43 @@ RecordedMessage parse_record(const std::string& line) {
   return recorded;
 }
 
-/// parse_record's result by way of simdjson, or nothing where the line must go the general way.
-std::optional<RecordedMessage> fast_record(FastJson& parser, std::string& line) {
+/// parse_record's result by way of simdjson, into `recorded`; false (with `recorded` half filled)
+/// where the line must go the general way.
+bool fast_record(FastJson& parser, std::string& line, RecordedMessage& recorded) {
   const std::optional<simdjson::dom::element> parsed = parser.parse(line);
   simdjson::dom::object record;
-  if (!parsed || parsed->get_object().get(record) != simdjson::SUCCESS) return std::nullopt;
+  if (!parsed || parsed->get_object().get(record) != simdjson::SUCCESS) return false;
   std::optional<simdjson::dom::element> id, date, peer, text, reply_to;
   const bool once = take_fields(record, [&](std::string_view key) {
     return key == "id" ? &id : key == "date" ? &date : key == "peer" ? &peer : key == "text" ? &text
          : key == "reply_to" ? &reply_to : nullptr;
   });
-  if (!once || !id || !date || !peer) return std::nullopt;
+  if (!once || !id || !date || !peer) return false;
   simdjson::dom::object peer_fields;
   std::optional<simdjson::dom::element> peer_type, peer_id;
   if (peer->get_object().get(peer_fields) != simdjson::SUCCESS ||
       !take_fields(peer_fields, [&](std::string_view key) { return key == "type" ? &peer_type : key == "id" ? &peer_id : nullptr; }) ||
       !peer_type || !peer_id)
-    return std::nullopt;
+    return false;
   const std::optional<std::int64_t> id_value = fast_int64(*id);
   const std::optional<std::int64_t> date_value = fast_int64(*date);  // a fraction of a second goes the general way
   const std::optional<std::string_view> type_value = fast_string(*peer_type);
   const std::optional<std::int64_t> peer_id_value = fast_int64(*peer_id);
-  if (!id_value || !date_value || *date_value < 0 || !type_value || !peer_id_value) return std::nullopt;
-  RecordedMessage recorded;
+  if (!id_value || !date_value || *date_value < 0 || !type_value || !peer_id_value) return false;
   recorded.message.id = *id_value;
   recorded.message.date = *date_value;
   recorded.message.destination = {peer_kind(*type_value), *peer_id_value};
   if (text && !text->is_null()) {
     const std::optional<std::string_view> text_value = fast_string(*text);
-    if (!text_value) return std::nullopt;
+    if (!text_value) return false;
     recorded.message.text = *text_value;
   }
   if (reply_to && !reply_to->is_null()) {
     const std::optional<std::int64_t> answered = fast_int64(*reply_to);
-    if (!answered) return std::nullopt;
+    if (!answered) return false;
     recorded.reply_to = *answered;
   }
-  return recorded;
+  return true;
 }
 
 // The texts of the messages replayed so far, kept for the replies that answer them: laid one
@@ -278,8 +278,8 @@ RecordedMessages read_json_lines(std::istream& input, std::string name, std::str
       ++line_number;
       if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
       try {
-        std::optional<RecordedMessage> quick = fast ? fast_record(*fast, line) : std::nullopt;
-        RecordedMessage recorded = quick ? std::move(*quick) : parse_record(line);
+        RecordedMessage recorded;
+        if (!fast || !fast_record(*fast, line, recorded)) recorded = parse_record(line);
         recorded.where.reserve(name.size() + 21);
         recorded.where.append(name).append(":").append(std::to_string(line_number));
         return recorded;
