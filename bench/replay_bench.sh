@@ -3,8 +3,9 @@
 # a third signal posts, a third replies managing them, two ninths chatter in the channel, one ninth
 # posts of other chats), its console into a file; write-floor then makes exactly the signal-file
 # writes that replay made, with the reader's own write call, and nothing else. The two alternate
-# RUNS times; the figures are their medians and the ratio replay / floor (1.00 would mean the
-# replay costs nothing beyond its writes). Once with the working folder on tmpfs (/dev/shm), once
+# RUNS times; the figures are their medians, the ratio replay / floor of the medians and the
+# median of each run's ratio to the floor run beside it (1.00 would mean the replay costs
+# nothing beyond its writes). Once with the working folder on tmpfs (/dev/shm), once
 # on the disk (in the build folder).
 #   bench/replay_bench.sh [COUNT] [RUNS] [OLD_BUILD]     (defaults: 200000, 5, none)
 # On the disk each write costs far more (ext4 forces out the data of a file truncated and written
@@ -26,6 +27,8 @@ fi
 seconds() {  # seconds OUT COMMAND...: runs it, its standard output into OUT, and prints its wall time
   local out=$1 start end
   shift
+  # The last run's output goes first, so that freeing it is not timed with this run.
+  [[ $out != /dev/null ]] && rm -f "$out"
   start=$(date +%s%N)
   "$@" > "$out" 2>/dev/null
   end=$(date +%s%N)
@@ -69,15 +72,22 @@ place() {  # place NAME DIR COUNT
       echo "replay_bench: the floor left another signal file than the replay's last write" >&2
       exit 1
     fi
-    local r f
+    local r f ratios=() old_ratios=()
     r=$(median "${replay[@]}")
     f=$(median "${floor[@]}")
-    awk -v n="$count" -v w="$written" -v r="$r" -v f="$f" -v name="$name" -v runs="$runs" 'BEGIN {
+    # Each run's ratio to the floor run beside it, whose median a slow spell of the machine moves less.
+    for ((run = 0; run < runs; run++)); do
+      ratios+=("$(( replay[run] * 1000000000 / floor[run] ))")  # median() takes nanoseconds
+      [[ -n $old ]] && old_ratios+=("$(( previous[run] * 1000000000 / floor[run] ))")
+    done
+    awk -v n="$count" -v w="$written" -v r="$r" -v f="$f" -v name="$name" -v runs="$runs" -v each="$(median "${ratios[@]}")" 'BEGIN {
       printf "%-6s %d messages, %d signal-file writes, medians of %d alternating runs:\n", name, n, w, runs
-      printf "       replay %.3f s (%.2f us a message), floor %.3f s: replay / floor = %.2f\n", r, r * 1e6 / n, f, r / f }'
+      printf "       replay %.3f s (%.2f us a message), floor %.3f s: replay / floor = %.2f (median of the runs'"'"' ratios %.2f)\n",
+             r, r * 1e6 / n, f, r / f, each }'
     if [[ -n $old ]]; then
-      awk -v o="$(median "${previous[@]}")" -v r="$r" -v f="$f" -v n="$count" 'BEGIN {
-        printf "       old replay %.3f s (%.2f us a message): old / floor = %.2f, old / replay = %.2f\n", o, o * 1e6 / n, o / f, o / r }'
+      awk -v o="$(median "${previous[@]}")" -v r="$r" -v f="$f" -v n="$count" -v each="$(median "${old_ratios[@]}")" 'BEGIN {
+        printf "       old replay %.3f s (%.2f us a message): old / floor = %.2f (median of the runs'"'"' ratios %.2f), old / replay = %.2f\n",
+               o, o * 1e6 / n, o / f, each, o / r }'
     fi
   )
   rm -rf "$dir"
