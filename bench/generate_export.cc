@@ -1,8 +1,10 @@
 // generate_export: writes a large Telegram Desktop chat export (result.json) of a signal channel,
 // for measuring how fast signal-replay reads one. The same arguments give the same file.
-//   generate_export FILE [MEGABYTES] [--messages N] [--one-line]
+//   generate_export FILE [MEGABYTES] [--messages N] [--one-line] [--json-lines TWIN]
 // MEGABYTES (default 100) sets the size; --messages N stops after N messages instead; --one-line
-// writes the same export without line breaks, as tools that squeeze JSON leave it.
+// writes the same export without line breaks, as tools that squeeze JSON leave it; --json-lines
+// also writes TWIN, the export's messages as JSON lines (service entries left out), whose replay
+// prints the same console lines, so that the two readers can be compared on the same content.
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
@@ -72,8 +74,22 @@ void write_head(std::ostream& out, std::int64_t id, std::string_view type, std::
       << "   \"date_unixtime\": \"" << date << "\",\n";
 }
 
+// Where the JSON-lines twin goes, when asked for.
+std::ofstream* twin = nullptr;
+constexpr std::int64_t channel_id = 1385294675;
+
+void write_twin(std::int64_t id, std::int64_t date, std::int64_t reply_to, const std::vector<Part>& parts) {
+  std::string text;
+  for (const Part& p : parts) text += p.text;
+  *twin << "{\"id\": " << id << ", \"date\": " << date << ", \"peer\": {\"type\": \"channel\", \"id\": " << channel_id
+        << "}, \"text\": " << quoted(text);
+  if (reply_to) *twin << ", \"reply_to\": " << reply_to;
+  *twin << "}\n";
+}
+
 void write_message(std::ostream& out, std::int64_t id, std::int64_t date, bool first, std::int64_t reply_to,
                    std::string_view extra, const std::vector<Part>& parts) {
+  if (twin) write_twin(id, date, reply_to, parts);
   write_head(out, id, "message", date, first);
   out << "   \"from\": \"Kestrave VIP\",\n   \"from_id\": \"channel1385294675\",\n";
   if (reply_to) out << "   \"reply_to_message_id\": " << reply_to << ",\n";
@@ -124,9 +140,12 @@ int main(int argc, char** argv) {
   std::int64_t messages = -1;  // no limit
   bool one_line = false;
   std::string path;
+  std::string twin_path;
   for (std::size_t i = 0; i < args.size(); ++i) {
     if (args[i] == "--one-line") {
       one_line = true;
+    } else if (args[i] == "--json-lines" && i + 1 < args.size()) {
+      twin_path = args[++i];
     } else if (args[i] == "--messages" && i + 1 < args.size()) {
       const std::optional<std::int64_t> count = whole_number<std::int64_t>(args[++i]);
       if (!count || *count < 0) {
@@ -146,7 +165,7 @@ int main(int argc, char** argv) {
     }
   }
   if (path.empty()) {
-    std::cerr << "usage: generate_export FILE [MEGABYTES] [--messages N] [--one-line]\n";
+    std::cerr << "usage: generate_export FILE [MEGABYTES] [--messages N] [--one-line] [--json-lines TWIN]\n";
     return 2;
   }
   const std::string pretty = one_line ? path + ".pretty" : path;
@@ -154,6 +173,15 @@ int main(int argc, char** argv) {
   if (!out) {
     std::cerr << "generate_export: cannot write " << pretty << "\n";
     return 2;
+  }
+  std::ofstream twin_file;
+  if (!twin_path.empty()) {
+    twin_file.open(twin_path, std::ios::binary);
+    if (!twin_file) {
+      std::cerr << "generate_export: cannot write " << twin_path << "\n";
+      return 2;
+    }
+    twin = &twin_file;
   }
   out << "{\n \"name\": \"Kestrave VIP\",\n \"type\": \"public_channel\",\n \"id\": 1385294675,\n \"messages\": [\n";
   std::int64_t id = 0;
@@ -220,6 +248,13 @@ int main(int argc, char** argv) {
   if (!out) {
     std::cerr << "generate_export: writing " << pretty << " failed\n";
     return 1;
+  }
+  if (twin) {
+    twin_file.close();
+    if (!twin_file) {
+      std::cerr << "generate_export: writing " << twin_path << " failed\n";
+      return 1;
+    }
   }
   if (one_line) {
     if (!squeeze(pretty, path)) {

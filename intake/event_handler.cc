@@ -14,53 +14,54 @@ namespace {
 
 void print_rule_line(const HandlerOutput& output, const ReaderRule& rule, const std::string& channel,
                      const std::string& timenow, HandlingOutcome& outcome) {
-  std::string line(rule.console_text);
-  line.append(channel).append(" (Received: ").append(timenow).append(")\n");
+  // Made in its place among the rules that held, and printed from there with its line feed.
+  std::string& line = outcome.rules_held.emplace_back();
+  line.reserve(rule.console_text.size() + channel.size() + timenow.size() + 14);
+  line.append(rule.console_text).append(channel).append(" (Received: ").append(timenow).append(")\n");
   output.out << line;
   line.pop_back();
-  outcome.rules_held.push_back(std::move(line));
 }
 
 void handle(const IncomingMessage& message, const HandlerOutput& output, HandlingOutcome& outcome) {
   const std::optional<IncomingMessage> replied =
       message.fetch_replied ? message.fetch_replied() : std::nullopt;
-  const std::string timenow = output.clock();
-  std::string id = trade_id(message.date);
   const std::size_t slot = slot_of(output.channels, message.destination);
   if (slot == 0) return;
+  // The time the message came in, taken before any rule runs; another chat's message needs none.
+  const std::string timenow = output.clock();
   outcome.watched = true;
   outcome.slot = slot;
   const WatchedChannel& channel = output.channels[slot - 1];
-
   std::string text = upper_case(message.text);
   std::string signal;
   if (!replied) {
     const ReaderRule& rule = post_rule();
     if (rule.condition(text)) {
       print_rule_line(output, rule, channel.name, timenow, outcome);
-      signal = rule.parser(text, id);
+      signal = rule.parser(text, trade_id(message.date));
     }
   } else {
-    id = trade_id(replied->date);
-    const std::string replied_text = upper_case(replied->text);
+    const std::string id = trade_id(replied->date);
     const std::string reply_text = std::move(text);
-    text = replied_text + "\nREPLY:\n" + reply_text;
+    const RuleText reply(reply_text);
+    text = upper_case(replied->text);
+    text.append("\nREPLY:\n").append(reply_text);
     for (const ReaderRule* rule : reply_rules()) {
-      if (!rule->condition(reply_text)) continue;
+      if (!rule->condition(reply)) continue;
       print_rule_line(output, *rule, channel.name, timenow, outcome);
       signal = rule->parser(text, id);
     }
   }
   if (signal.empty()) return;
-
-  std::string report = "     MT4 signal: ";
-  report.append(signal).append(" (Sent: ").append(output.clock()).append(")\n \n");
+  const std::string sent = output.clock();
+  std::string report;
+  report.reserve(signal.size() + sent.size() + 30);
+  report.append("     MT4 signal: ").append(signal).append(" (Sent: ").append(sent).append(")\n \n");
   output.out << report;
   if (output.flush_each_message) output.out.flush();
   output.write(channel.signal_file, signal);
   outcome.written = std::move(signal);
 }
-
 }  // namespace
 
 HandlingOutcome handle_message(const IncomingMessage& message, const HandlerOutput& output) {

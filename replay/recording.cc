@@ -83,7 +83,8 @@ bool is_export_start(std::string_view line, bool whole) {
 
 }  // namespace
 
-RecordedMessages read_recording(std::istream& input, std::string name, const WatchedChannels& channels, RecordingFacts* facts) {
+RecordedMessages read_recording(std::istream& input, std::string name, const WatchedChannels& channels,
+                                RecordingFacts* facts, JsonParsing parsing) {
   std::string head;  // what is taken to decide, handed on to the reader
   bool more = read_more(input, head, name);
   if (is_utf16(head))
@@ -96,7 +97,7 @@ RecordedMessages read_recording(std::istream& input, std::string name, const Wat
   for (;; ++first) {
     if (first == head.size() && !(more && (more = read_more(input, head, name)))) {
       if (facts) facts->empty = true;
-      return read_json_lines(input, std::move(name), std::move(head));  // nothing but blank lines
+      return read_json_lines(input, std::move(name), std::move(head), parsing);  // nothing but blank lines
     }
     const char c = head[first];
     if (c == '\n') {
@@ -131,8 +132,8 @@ RecordedMessages read_recording(std::istream& input, std::string name, const Wat
     }
     more = read_more(input, head, name);
   }
-  if (is_export) return read_telegram_export(input, std::move(name), channels, std::move(head), facts);
-  return read_json_lines(input, std::move(name), std::move(head));
+  if (is_export) return read_telegram_export(input, std::move(name), channels, std::move(head), facts, parsing);
+  return read_json_lines(input, std::move(name), std::move(head), parsing);
 }
 
 std::string recording_path(const std::string& path) {

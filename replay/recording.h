@@ -15,7 +15,7 @@
 /// outlive the reader. An export's messages go to its chat's slot among `channels`. Throws ReplayError, naming `name`, when the input fits neither: an HTML
 /// export and UTF-16 text each say so and what to do.
 RecordedMessages read_recording(std::istream& input, std::string name, const WatchedChannels& channels,
-                                RecordingFacts* facts = nullptr);
+                                RecordingFacts* facts = nullptr, JsonParsing parsing = JsonParsing::fast);
 
 /// The file to replay for `path`: the path itself, or for a folder (an export's) its
 /// "result.json". Throws ReplayError when the folder holds none, saying what to do when it

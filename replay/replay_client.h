@@ -39,12 +39,18 @@ class ReplayError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+/// How a recording reader parses its JSON: by simdjson where the values are plain and by
+/// nlohmann-json for all else, or by nlohmann-json alone. Both give the same messages and the same
+/// errors; the second is there for the tests and the fuzz target that hold the first to that.
+enum class JsonParsing { fast, general };
+
 /// Reads JSON lines, one message a line, blank lines ignored:
 /// {"id": 17, "date": 1700000000, "peer": {"type": "channel", "id": 1385294675},
 ///  "text": "...", "reply_to": 12}
 /// `name` is used in error messages; `head` holds text already taken from the start of
 /// `input`, read before it.
-RecordedMessages read_json_lines(std::istream& input, std::string name, std::string head = {});
+RecordedMessages read_json_lines(std::istream& input, std::string name, std::string head = {},
+                                 JsonParsing parsing = JsonParsing::fast);
 
 /// A client that delivers the recorded messages, in order, during run_until_disconnected and
 /// returns when they are used up; each is handled before the next one is asked for. A reply's

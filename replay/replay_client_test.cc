@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
+#include <random>
 #include <sstream>
+#include <string_view>
+#include <vector>
 
 namespace {
 
@@ -101,4 +106,46 @@ TEST(ReplayClient, MessagesBeforeABadLineAreDelivered) {
   client->register_message_handler([&](const IncomingMessage&) { ++delivered; });
   EXPECT_THROW(client->run_until_disconnected(), ReplayError);
   EXPECT_EQ(delivered, 1);
+}
+
+// Replies find the earlier message of their id however the ids come: rising (the usual case, and
+// the quick one), falling, or shuffled, with gaps, negative ids, replies to ids not (yet) there,
+// and a repeated id that comes long after the ids stopped rising.
+TEST(ReplayClient, RepliesFindTheirMessageWhateverTheOrderOfIds) {
+  std::mt19937 random(3);
+  for (const char* order : {"rising", "falling", "shuffled", "rising then one back"}) {
+    std::vector<std::int64_t> ids;
+    for (std::int64_t i = 0; i < 3000; ++i) ids.push_back(i * 3 - 600);  // gaps, and negative ids too
+    if (std::string_view(order) == "falling") std::reverse(ids.begin(), ids.end());
+    if (std::string_view(order) == "shuffled") std::shuffle(ids.begin(), ids.end(), random);
+    if (std::string_view(order) == "rising then one back") std::swap(ids[2000], ids[2001]);
+    std::string input;
+    std::map<std::int64_t, std::string> expected;  // what each reply must find, by its id
+    std::vector<std::int64_t> seen_ids;
+    for (std::size_t n = 0; n < ids.size(); ++n) {
+      const std::int64_t id = ids[n];
+      // An earlier id (most often a recent one), an id to come, or one that is never there.
+      std::int64_t answered = id + 1;
+      if (n > 0 && random() % 4 != 0) {
+        const std::size_t back = random() % 2 ? random() % std::min<std::size_t>(n, 8) : random() % n;
+        answered = seen_ids[n - 1 - back];
+        expected[id] = "m" + std::to_string(answered) + "@" + std::to_string(answered + 1000);
+      }
+      input += R"({"id": )" + std::to_string(id) + R"(, "date": )" + std::to_string(id + 1000) +
+               R"(, "peer": {"type": "channel", "id": 5}, "text": "m)" + std::to_string(id) + R"(", "reply_to": )" +
+               std::to_string(answered) + "}\n";
+      seen_ids.push_back(id);
+    }
+    const std::vector<Seen> seen = replay(input);
+    ASSERT_EQ(seen.size(), ids.size()) << order;
+    for (const Seen& s : seen) {
+      const auto it = expected.find(s.id);
+      if (it == expected.end()) EXPECT_FALSE(s.replied_text) << order << ": " << s.id;
+      else EXPECT_EQ(s.replied_text, it->second) << order << ": " << s.id;
+    }
+    // A repeat of an early id, once the ids are out of order, is still caught.
+    const std::string repeat = R"({"id": )" + std::to_string(ids[5]) + R"(, "date": 1, "peer": {"type": "channel", "id": 5}})" "\n";
+    EXPECT_EQ(error_of(input + repeat), "test.jsonl:" + std::to_string(ids.size() + 1) + ": message id " +
+                                            std::to_string(ids[5]) + " is repeated") << order;
+  }
 }

@@ -49,7 +49,7 @@ bool replay_recording(std::istream& input, const std::string& name, std::span<Re
       const HandledMessage handled{message, reply_to, outcome, console.view(), errors.view()};
       for (ReplayObserver* observer : observers) observer->message_handled(handled);
       console.str("");
-      errors.str("");
+      if (!handled.errors.empty()) errors.str("");
     });
     client->start("");
     client->run_until_disconnected();

@@ -61,13 +61,23 @@ void count_read(ReplayTally& tally, std::int64_t date) {
   tally.last_date = date;
 }
 
+namespace {
+
+// Counts one more of `command`, making its entry only the first time.
+void count_command(std::map<std::string, std::size_t, std::less<>>& counts, std::string_view command) {
+  if (const auto it = counts.find(command); it != counts.end()) ++it->second;
+  else counts.emplace(command, 1);
+}
+
+}  // namespace
+
 void count_handling(ReplayTally& tally, std::int64_t id, const HandlingOutcome& outcome) {
   if (outcome.watched) ++tally.watched;
   if (!outcome.written.empty()) {
-    const std::string command(command_of(outcome.written));
-    ++tally.written[command];
+    const std::string_view command = command_of(outcome.written);
+    count_command(tally.written, command);
     if (tally.written_by_slot.size() < outcome.slot) tally.written_by_slot.resize(outcome.slot);
-    if (outcome.slot > 0) ++tally.written_by_slot[outcome.slot - 1][command];
+    if (outcome.slot > 0) count_command(tally.written_by_slot[outcome.slot - 1], command);
   }
   if (!outcome.failure.empty()) tally.failed.push_back(id);
 }

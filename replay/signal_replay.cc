@@ -3,6 +3,7 @@
 // signal file in the working directory; a summary of the replay goes to standard error, and
 // with --report PAGE.html also onto a review page beside every message handled.
 #include <cerrno>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -16,6 +17,7 @@
 #include "replay/page_report.h"
 #include "replay/recording.h"
 #include "replay/replay_loop.h"
+#include "replay/terminal.h"
 #include "replay/terminal_report.h"
 
 namespace {
@@ -30,6 +32,10 @@ bool is_same_file(const std::string& a, const std::string& b) {
 std::optional<std::string> open_recording(const std::string& path, std::ifstream& file) {
   try {
     const std::string opened = recording_path(path);
+    // Large reads: the default buffer of a few kilobytes would cost a system call every few
+    // messages. Set before the file is opened, as the library requires.
+    static char input_buffer[std::size_t{1} << 18];
+    file.rdbuf()->pubsetbuf(input_buffer, sizeof input_buffer);
     file.open(opened, std::ios::binary);
     if (file) return opened;
     std::cerr << "signal-replay: cannot open " << opened << "\n";
@@ -74,6 +80,10 @@ int main(int argc, char** argv) {
   std::ofstream page;
   if (command.report && !open_page(*command.report, path, page)) return 2;
 
+  // Into a file or a pipe the console lines go out in large blocks; flushed before any line on
+  // standard error, as the terminal report does, they keep their order with those.
+  static char console_buffer[std::size_t{1} << 18];
+  if (!is_terminal(stdout)) std::setvbuf(stdout, console_buffer, _IOFBF, sizeof console_buffer);
   TerminalReport terminal(std::cout, std::cerr, progress_for(path, file));
   std::optional<PageReport> page_report;
   std::vector<ReplayObserver*> observers{&terminal};

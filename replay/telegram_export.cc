@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cstdint>
+#include <cstring>
 #include <ctime>
 #include <limits>
 #include <memory>
@@ -11,6 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "replay/fast_json.h"
 
 namespace {
 
@@ -34,6 +36,17 @@ void advance(Position& at, char c) {
   }
 }
 
+/// advance() over `n` bytes at once: the lines they end, then the characters after the last.
+void advance_over(Position& at, const char* bytes, std::size_t n) {
+  const char* const end = bytes + n;
+  for (const char* line_end; (line_end = static_cast<const char*>(std::memchr(bytes, '\n', static_cast<std::size_t>(end - bytes)))) != nullptr;
+       bytes = line_end + 1) {
+    ++at.line;
+    at.column = 1;
+  }
+  for (; bytes < end; ++bytes) at.column += (static_cast<unsigned char>(*bytes) & 0xC0) != 0x80;
+}
+
 /// The reading state of one export. The input passes through a buffer of one chunk; only the
 /// message being read is held whole, so memory stays small whatever the export's size.
 struct Scan {
@@ -48,6 +61,7 @@ struct Scan {
   RecordingFacts spare{};
   RecordingFacts* facts = nullptr;  // where the export's chat and the like are told: the caller's, or spare
   WatchedChannels channels{};       // the export goes to its chat's slot, or slot 1's
+  std::unique_ptr<FastJson> fast{};  // null: nlohmann-json alone
 };
 
 [[noreturn]] void fail(const Scan& scan, Position at, const std::string& what) {
@@ -86,6 +100,8 @@ char next_char(Scan& scan, const std::string& expected) {
 
 /// Moves the JSON value that begins at `pos` (at `start`) into scan.value. Its end is found by
 /// its strings and brackets alone; the JSON parser checks the value afterwards. `what` names it.
+/// The bytes are looked at in runs (a string's up to its next quote or backslash), and the
+/// position is moved over each run at once.
 void take_value(Scan& scan, Position start, const char* what) {
   scan.value.clear();
   const char first = scan.buffer[scan.pos];
@@ -100,32 +116,45 @@ void take_value(Scan& scan, Position start, const char* what) {
       fail_cut_short(scan, std::string("the end of the ") + what + " that begins at line " + std::to_string(start.line) + ", column " +
                                std::to_string(start.column));
     }
+    const char* const data = scan.buffer.data();
+    const std::size_t size = scan.buffer.size();
     const std::size_t from = scan.pos;
-    const std::string& buffer = scan.buffer;
-    for (; scan.pos < buffer.size() && !done; ++scan.pos) {
-      const char c = buffer[scan.pos];
-      if (scalar) {
-        if (c == ',' || c == '}' || c == ']' || is_space(c)) break;
-      } else if (in_string) {
-        if (escaped) {
-          escaped = false;
-        } else if (c == '\\') {
-          escaped = true;
-        } else if (c == '"') {
-          in_string = false;
-          done = depth == 0;
+    std::size_t i = from;
+    if (scalar) {
+      while (i < size && data[i] != ',' && data[i] != '}' && data[i] != ']' && !is_space(data[i])) ++i;
+      done = i < size;
+    } else {
+      while (i < size && !done) {
+        if (in_string) {
+          if (escaped) {
+            escaped = false;
+            ++i;
+            continue;
+          }
+          while (i < size && data[i] != '"' && data[i] != '\\') ++i;
+          if (i == size) break;
+          if (data[i] == '\\') {
+            escaped = true;
+          } else {
+            in_string = false;
+            done = depth == 0;
+          }
+        } else {
+          const char c = data[i];
+          if (c == '"') {
+            in_string = true;
+          } else if (c == '{' || c == '[') {
+            ++depth;
+          } else if (c == '}' || c == ']') {
+            done = --depth == 0;
+          }
         }
-      } else if (c == '"') {
-        in_string = true;
-      } else if (c == '{' || c == '[') {
-        ++depth;
-      } else if (c == '}' || c == ']') {
-        done = --depth == 0;
+        ++i;
       }
-      advance(scan.at, c);
     }
-    scan.value.append(buffer, from, scan.pos - from);
-    if (scalar && scan.pos < buffer.size()) done = true;
+    advance_over(scan.at, data + from, i - from);
+    scan.value.append(data + from, i - from);
+    scan.pos = i;
   }
 }
 
@@ -155,6 +184,7 @@ json parse_value(const Scan& scan, Position start) {
 void skip_value(Scan& scan) {
   const Position start = scan.at;
   take_value(scan, start, "value");
+  if (scan.fast && scan.fast->parse(scan.value)) return;  // what simdjson takes, nlohmann-json takes too
   if (!json::accept(scan.value)) parse_value(scan, start);
 }
 
@@ -166,7 +196,7 @@ std::optional<std::int64_t> integer_of(const json& value) {
   return value.get<std::int64_t>();
 }
 
-std::optional<std::int64_t> seconds_of(const std::string& digits) {
+std::optional<std::int64_t> seconds_of(std::string_view digits) {
   std::int64_t seconds = 0;
   const char* const end = digits.data() + digits.size();
   const auto [stop, error] = std::from_chars(digits.data(), end, seconds);
@@ -250,6 +280,19 @@ std::int64_t date_of(const Scan& scan, const json& entry, Position start, const 
   return *seconds;
 }
 
+/// A message of the export with its id, its place and its chat; the rest is the caller's.
+RecordedMessage new_message(const Scan& scan, std::int64_t id, Position start) {
+  RecordedMessage recorded;
+  recorded.message.id = id;
+  recorded.where.reserve(scan.name.size() + 21);
+  recorded.where.append(scan.name).append(":").append(std::to_string(start.line));
+  // An export holds one chat, the one the trader exported: its watched channel, or slot 1's.
+  const std::size_t slot = scan.facts->chat_id ? slot_of_export_chat(scan.channels, *scan.facts->chat_id) : 0;
+  recorded.message.destination = {PeerKind::peerChannel,
+                                  scan.channels.empty() ? 0 : scan.channels[slot > 0 ? slot - 1 : 0].id};
+  return recorded;
+}
+
 /// The message of one entry of "messages" that begins at `start`; nothing for an entry that is
 /// no message (a service entry: channel created, message pinned, ...).
 std::optional<RecordedMessage> message_of(const Scan& scan, const json& entry, Position start) {
@@ -267,14 +310,7 @@ std::optional<RecordedMessage> message_of(const Scan& scan, const json& entry, P
     return std::nullopt;
   }
 
-  RecordedMessage recorded;
-  recorded.message.id = *id;
-  recorded.where = scan.name + ":" + std::to_string(start.line);
-  // An export holds one chat, the one the trader exported: its watched channel, or slot 1's.
-  const std::size_t slot = scan.facts->chat_id ? slot_of_export_chat(scan.channels, *scan.facts->chat_id) : 0;
-  recorded.message.destination = {PeerKind::peerChannel,
-                                  scan.channels.empty() ? 0 : scan.channels[slot > 0 ? slot - 1 : 0].id};
-
+  RecordedMessage recorded = new_message(scan, *id, start);
   recorded.message.date = date_of(scan, entry, start, label);
 
   if (const auto text = entry.find("text"); text != entry.end() && !append_text(*text, recorded.message.text))
@@ -287,6 +323,67 @@ std::optional<RecordedMessage> message_of(const Scan& scan, const json& entry, P
     if (!entry.contains("reply_to_peer_id")) recorded.reply_to = *answered;
   }
   return recorded;
+}
+
+/// What the quick way made of an entry: a message, a service entry, or nothing it may judge.
+enum class Entry { message, service, general };
+
+/// The plain text of an export's "text" by way of simdjson, as append_text gives it; false where
+/// the general way must judge it.
+bool fast_append_text(simdjson::dom::element text, std::string& out) {
+  if (text.is_null()) return true;
+  if (const std::optional<std::string_view> whole = fast_string(text)) {
+    out += *whole;
+    return true;
+  }
+  simdjson::dom::array parts;
+  if (text.get_array().get(parts) != simdjson::SUCCESS) return false;
+  for (const simdjson::dom::element part : parts) {
+    std::optional<std::string_view> piece = fast_string(part);
+    simdjson::dom::object formatted;
+    if (!piece && part.get_object().get(formatted) == simdjson::SUCCESS) {  // a formatted part: its "text"
+      std::optional<simdjson::dom::element> inner;
+      if (!take_fields(formatted, [&](std::string_view key) { return key == "text" ? &inner : nullptr; }) || !inner) return false;
+      piece = fast_string(*inner);
+    }
+    if (!piece) return false;
+    out += *piece;
+  }
+  return true;
+}
+
+/// message_of for the entry in scan.value by way of simdjson. Only plain entries are taken: one
+/// of each used key, an integer id, a "date_unixtime" of digits, a text of the usual forms. All
+/// else, every error included, is left to message_of.
+Entry fast_entry(Scan& scan, Position start, std::optional<RecordedMessage>& out) {
+  const std::optional<simdjson::dom::element> parsed = scan.fast->parse(scan.value);
+  simdjson::dom::object entry;
+  if (!parsed || parsed->get_object().get(entry) != simdjson::SUCCESS) return Entry::general;
+  std::optional<simdjson::dom::element> id, type, unixtime, text, reply, reply_peer;
+  const bool once = take_fields(entry, [&](std::string_view key) {
+    return key == "id" ? &id : key == "type" ? &type : key == "date_unixtime" ? &unixtime : key == "text" ? &text
+         : key == "reply_to_message_id" ? &reply : key == "reply_to_peer_id" ? &reply_peer : nullptr;
+  });
+  if (!once || !id || !type) return Entry::general;
+  const std::optional<std::int64_t> id_value = fast_int64(*id);
+  const std::optional<std::string_view> type_value = fast_string(*type);
+  if (!id_value || !type_value) return Entry::general;
+  if (*type_value != "message") {
+    ++scan.facts->service_entries;
+    return Entry::service;
+  }
+  const std::optional<std::string_view> digits = unixtime ? fast_string(*unixtime) : std::nullopt;
+  const std::optional<std::int64_t> date = digits ? seconds_of(*digits) : std::nullopt;  // an older export's "date": general
+  if (!date) return Entry::general;
+  std::optional<std::int64_t> answered;
+  if (reply && !(answered = fast_int64(*reply))) return Entry::general;
+  RecordedMessage recorded = new_message(scan, *id_value, start);
+  recorded.message.date = *date;
+  if (text && !fast_append_text(*text, recorded.message.text)) return Entry::general;
+  // The id of another chat's message would find an unrelated message of this one.
+  if (answered && !reply_peer) recorded.reply_to = *answered;
+  out = std::move(recorded);
+  return Entry::message;
 }
 
 /// Reads the next key of the export's top object and the ':' after it, or nothing when the
@@ -378,16 +475,23 @@ std::optional<RecordedMessage> next_message(Scan& scan) {
     const Position start = scan.at;
     if (c != '{') fail(scan, start, "expected a message object in \"messages\"");
     take_value(scan, start, "message");
+    if (scan.fast) {
+      std::optional<RecordedMessage> recorded;
+      const Entry entry = fast_entry(scan, start, recorded);
+      if (entry == Entry::message) return recorded;
+      if (entry == Entry::service) continue;
+    }
     if (std::optional<RecordedMessage> recorded = message_of(scan, parse_value(scan, start), start)) return recorded;
   }
 }
 
 }  // namespace
 
-RecordedMessages read_telegram_export(std::istream& input, std::string name, const WatchedChannels& channels, std::string head,
-                                      RecordingFacts* facts) {
+RecordedMessages read_telegram_export(std::istream& input, std::string name, const WatchedChannels& channels,
+                                      std::string head, RecordingFacts* facts, JsonParsing parsing) {
   auto scan = std::make_shared<Scan>(Scan{input, std::move(name), std::move(head)});
   scan->facts = facts ? facts : &scan->spare;
   scan->channels = channels;
+  if (parsing == JsonParsing::fast) scan->fast = std::make_unique<FastJson>();
   return [scan] { return next_message(*scan); };
 }

@@ -22,4 +22,5 @@
 /// given, which must outlive the reader. Throws ReplayError naming `name`, the line and the
 /// column, and the message id where one is known.
 RecordedMessages read_telegram_export(std::istream& input, std::string name, const WatchedChannels& channels,
-                                      std::string head = {}, RecordingFacts* facts = nullptr);
+                                      std::string head = {}, RecordingFacts* facts = nullptr,
+                                      JsonParsing parsing = JsonParsing::fast);

@@ -7,13 +7,13 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-packages=(cmake ninja-build g++ clang libclang-rt-14-dev pkg-config libicu-dev nlohmann-json3-dev nettle-dev
-          libgtest-dev libgmock-dev libbenchmark-dev libsystemd-dev)
+packages=(cmake ninja-build g++ clang libclang-rt-14-dev pkg-config libicu-dev nlohmann-json3-dev libsimdjson-dev
+          nettle-dev libgtest-dev libgmock-dev libbenchmark-dev libsystemd-dev)
 for flag in "$@"; do
   case $flag in
     # the review page in a real browser; systemd-analyze for the unit; ip for the proxy test's namespace
     --test) packages+=(chromium-headless-shell systemd iproute2) ;;
-    --bench) packages+=(time chromium-headless-shell) ;;  # peak memory; the review page's rendering
+    --bench) packages+=(time chromium-headless-shell linux-perf valgrind) ;;  # peak memory; the review page's rendering; profiles
     *) echo "usage: scripts/bootstrap.sh [--test] [--bench]" >&2; exit 2 ;;
   esac
 done

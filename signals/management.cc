@@ -7,19 +7,19 @@
 namespace {
 
 std::string management_line(std::string_view command, std::string_view combined, std::string_view trade_id) {
-  const std::string symbol = resolve_symbol(split_lines(main_part(combined)));
+  const std::string symbol = resolve_symbol_of(main_part(combined));
   return signal_line(command, {symbol}, trade_id);
 }
 
-bool closes(std::string_view text) {
-  return holds(text, "CLOSE") || holds(text, "TAKE") || (holds(text, "BREAK") && holds(text, "EVEN"));
+bool closes(const RuleText& text) {
+  return text.holds("CLOSE") || text.holds("TAKE") || (text.holds("BREAK") && text.holds("EVEN"));
 }
 
-bool mentions_break_even(std::string_view text) { return holds_any(text, {"ENTRY", "BREAK", "EVEN"}); }
+bool mentions_break_even(const RuleText& text) { return text.holds_any({"ENTRY", "BREAK", "EVEN"}); }
 
-bool half_close(std::string_view text) { return closes(text) && holds(text, "HALF") && !holds(text, "IGNORE"); }
+bool half_close(const RuleText& text) { return closes(text) && text.holds("HALF") && !text.holds("IGNORE"); }
 
-bool partial_close(std::string_view text) { return closes(text) && holds(text, "PART") && !holds(text, "IGNORE"); }
+bool partial_close(const RuleText& text) { return closes(text) && text.holds("PART") && !text.holds("IGNORE"); }
 
 }  // namespace
 
@@ -46,34 +46,31 @@ std::string Global_Delete(std::string_view combined, std::string_view trade_id) 
 }
 
 const ReaderRule close_rule{
-    [](std::string_view t) {
-      return (holds(t, "CLOSE") || holds(t, "TAKE")) && !holds_any(t, {"HALF", "PART", "IGNORE"});
-    },
+    [](const RuleText& t) { return (t.holds("CLOSE") || t.holds("TAKE")) && !t.holds_any({"HALF", "PART", "IGNORE"}); },
     "Received trade close from: ", Global_Close};
 
 const ReaderRule half_close_rule{
-    [](std::string_view t) { return half_close(t) && !mentions_break_even(t); },
+    [](const RuleText& t) { return half_close(t) && !mentions_break_even(t); },
     "Received trade half close from: ", Global_CloseHalf};
 
 const ReaderRule half_close_be_rule{
-    [](std::string_view t) { return half_close(t) && mentions_break_even(t); },
+    [](const RuleText& t) { return half_close(t) && mentions_break_even(t); },
     "Received trade half close and BE from: ", Global_CloseHalfBe};
 
 const ReaderRule partial_close_rule{
-    [](std::string_view t) { return partial_close(t) && !mentions_break_even(t); },
+    [](const RuleText& t) { return partial_close(t) && !mentions_break_even(t); },
     "Received trade partial close from: ", Global_ClosePartial};
 
 const ReaderRule partial_close_be_rule{
-    [](std::string_view t) { return partial_close(t) && mentions_break_even(t); },
+    [](const RuleText& t) { return partial_close(t) && mentions_break_even(t); },
     "Received trade partial close and BE from: ", Global_ClosePartialBe};
 
 const ReaderRule breakeven_rule{
-    [](std::string_view t) {
-      return holds_any(t, {"MOVE", "SET", "PUT", "SHIFT"}) && (holds(t, "SL") || holds(t, "STOP LOSS")) &&
-             (holds(t, "ENTRY") || (holds(t, "BREAK") && holds(t, "EVEN"))) && !holds(t, "CLOSE") &&
-             !holds(t, "TAKE");
+    [](const RuleText& t) {
+      return t.holds_any({"MOVE", "SET", "PUT", "SHIFT"}) && (t.holds("SL") || t.holds("STOP LOSS")) &&
+             (t.holds("ENTRY") || (t.holds("BREAK") && t.holds("EVEN"))) && !t.holds("CLOSE") && !t.holds("TAKE");
     },
     "Received trade breakeven from: ", Global_Breakeven};
 
-const ReaderRule delete_rule{[](std::string_view t) { return holds(t, "DELETE") || holds(t, "CANCEL"); },
+const ReaderRule delete_rule{[](const RuleText& t) { return t.holds("DELETE") || t.holds("CANCEL"); },
                              "Received trade delete from: ", Global_Delete};

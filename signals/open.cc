@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <string>
-#include <vector>
 
 #include "signals/signal_line.h"
 #include "signals/symbols.h"
@@ -49,31 +48,33 @@ std::string without_stop_orders(std::string_view line) {
   return rest;
 }
 
-std::vector<std::string_view> split_at_slashes(std::string_view line) {
-  std::vector<std::string_view> pieces;
-  for (std::size_t start = 0;;) {
-    const std::size_t slash = line.find('/', start);
-    pieces.push_back(line.substr(start, slash - start));
-    if (slash == std::string_view::npos) return pieces;
-    start = slash + 1;
-  }
+// Whether the line names a stop-loss: "STOP" or "SL" once the stop orders are out of it. A line
+// without " STOP" holds no stop order, so it is searched as it stands.
+bool names_stop_loss(std::string_view line, std::uint32_t letters) {
+  if (!holds(line, letters, " STOP")) return holds(line, letters, "STOP") || holds(line, letters, "SL");
+  return holds_any(without_stop_orders(line), {"STOP", "SL"});
 }
 
 // A target line: split at "/" into two or three targets, or else the next open slot takes it.
 void read_targets(std::string_view line, OpenFields& f) {
   const std::string targets = remove_target_indexes(cut_before_parenthesis(line));
-  const std::vector<std::string_view> pieces = split_at_slashes(targets);
-  if (pieces.size() == 3) {
-    f.tp1 = number_scan(pieces[0]);
-    f.tp2 = number_scan(pieces[1]);
-    f.tp3 = number_scan(pieces[2]);
-  } else if (pieces.size() == 2) {
-    f.tp1 = number_scan(pieces[0]);
-    f.tp2 = number_scan(pieces[1]);
-  } else if (pieces.size() == 1) {
+  const std::string_view rest(targets);
+  const std::size_t first_slash = rest.find('/');
+  if (first_slash == std::string_view::npos) {
     if (f.tp1 == "0") f.tp1 = number_scan(targets);
     else if (f.tp2 == "-1") f.tp2 = number_scan(targets);
     else if (f.tp3 == "-1") f.tp3 = number_scan(targets);
+  } else {
+    const std::size_t second_slash = rest.find('/', first_slash + 1);
+    const std::string_view first = rest.substr(0, first_slash);
+    if (second_slash == std::string_view::npos) {  // two targets
+      f.tp1 = number_scan(first);
+      f.tp2 = number_scan(rest.substr(first_slash + 1));
+    } else if (rest.find('/', second_slash + 1) == std::string_view::npos) {  // three; more are none
+      f.tp1 = number_scan(first);
+      f.tp2 = number_scan(rest.substr(first_slash + 1, second_slash - first_slash - 1));
+      f.tp3 = number_scan(rest.substr(second_slash + 1));
+    }
   }
   // An empty first slot stays open for the next target line; a later one counts as filled.
   for (std::string* tp : {&f.tp1, &f.tp2, &f.tp3})
@@ -83,31 +84,45 @@ void read_targets(std::string_view line, OpenFields& f) {
 }  // namespace
 
 std::string Global_Open(std::string_view text, std::string_view trade_id) {
-  const std::vector<std::string_view> lines = split_lines(text);
   OpenFields f;
-  for (std::size_t n = 0; n < lines.size(); ++n) {
-    std::string_view line = lines[n];
+  // The symbol line's candidate, as symbol_candidate(lines, true) finds it, and whether the text
+  // names a pending order (at market otherwise): both are of single lines, so they are noted on
+  // the way through the lines rather than in passes of their own.
+  std::string_view candidate;
+  bool pending = false;
+  // The lines as split_lines gives them, taken one by one: only a symbol search needs them all.
+  std::size_t n = 0;
+  for (std::size_t start = 0, end = 0; end != std::string_view::npos; start = end + 1, ++n) {
+    end = text.find('\n', start);
+    std::string_view line = text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+    // Most keywords are missing from most lines; the line's letters tell which need no search.
+    const std::uint32_t letters = letters_of(line);
+    const bool buy = holds(line, letters, "BUY");
+    const bool sell = holds(line, letters, "SELL");
+    pending = pending || (buy && (holds(line, letters, "BUY STOP") || holds(line, letters, "BUY LIMIT"))) ||
+              (sell && (holds(line, letters, "SELL STOP") || holds(line, letters, "SELL LIMIT")));
     // A link's words (a "buy" in a page name, say) must not set any field.
-    if (holds(line, "HTTP")) continue;
-    if (holds(line, "BUY") || holds(line, "SELL")) {
+    if (holds(line, letters, "HTTP")) continue;
+    if (line.find('|') != std::string_view::npos) candidate = first_word(line);
+    if (buy || sell) {
       f.price = direction_price(line, n + 1);
-      if (holds(line, "BUY")) f.type = "BUY";
-      if (holds(line, "SELL")) f.type = "SELL";
+      if (buy) f.type = "BUY";
+      if (sell) f.type = "SELL";
     }
-    if ((f.price == "0" || f.price.empty()) && holds(line, "ENTRY")) f.price = number_scan(line);
-    if (holds_any(without_stop_orders(line), {"STOP", "SL"})) {
-      line = cut_before_parenthesis(line);
+    if ((f.price == "0" || f.price.empty()) && holds(line, letters, "ENTRY")) f.price = number_scan(line);
+    if (names_stop_loss(line, letters)) {
+      line = cut_before_parenthesis(line);  // still within the letters' line
       f.sl = number_scan(line);
     }
-    if (holds_any(line, {"TAKE", "TP", "TARGET"})) read_targets(line, f);
+    if (holds(line, letters, "TAKE") || holds(line, letters, "TP") || holds(line, letters, "TARGET")) read_targets(line, f);
   }
   // The symbol line never comes from a link, but the search looks into links too.
-  const std::string symbol = resolve_symbol(symbol_candidate(lines, true), lines);
+  const std::string symbol = resolve_symbol_in(candidate, text);
   if (f.price.empty()) f.price = "0";
-  if (!holds_any(text, {"BUY STOP", "BUY LIMIT", "SELL STOP", "SELL LIMIT"})) f.price = "0";  // at market
+  if (!pending) f.price = "0";  // at market
   return signal_line(open_command, {symbol, f.type, f.price, f.sl, f.tp1, f.tp2, f.tp3}, trade_id);
 }
 
 const ReaderRule open_rule{
-    [](std::string_view t) { return (holds(t, "SELL") || holds(t, "BUY")) && !holds(t, "CLOSE") && !holds(t, "REPORT"); },
+    [](const RuleText& t) { return (t.holds("SELL") || t.holds("BUY")) && !t.holds("CLOSE") && !t.holds("REPORT"); },
     "Received trade signal from: ", Global_Open};

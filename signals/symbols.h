@@ -18,5 +18,20 @@ std::string_view symbol_candidate(const std::vector<std::string_view>& lines, bo
 /// the cleaned candidate. Cleaning removes "/", "," and control characters.
 std::string resolve_symbol(std::string_view candidate, const std::vector<std::string_view>& lines);
 
+/// resolve_symbol(split_lines(text)), without splitting the text where its candidate is an entry.
+std::string resolve_symbol_of(std::string_view text);
+
+/// resolve_symbol(candidate, split_lines(text)), splitting the text only where the candidate is
+/// no entry.
+std::string resolve_symbol_in(std::string_view candidate, std::string_view text);
+
+/// The candidate without "/", "," and control characters.
+std::string clean_candidate(std::string_view candidate);
+
+namespace general_path {
+/// clean_candidate without its ASCII shortcut (see text.h).
+std::string clean_candidate(std::string_view candidate);
+}  // namespace general_path
+
 /// resolve_symbol with the candidate taken from all lines, link lines included.
 std::string resolve_symbol(const std::vector<std::string_view>& lines);

@@ -4,7 +4,10 @@
 #include <unicode/ucasemap.h>
 #include <unicode/utf8.h>
 
+#include <algorithm>
+#include <cstring>
 #include <memory>
+#include <utility>
 #include <stdexcept>
 
 namespace {
@@ -22,7 +25,7 @@ UCaseMap* root_case_map() {
 
 }  // namespace
 
-std::string upper_case(std::string_view text) {
+std::string general_path::upper_case(std::string_view text) {
   if (text.empty()) return {};
   // Upper-casing may lengthen the text (at most threefold per UTF-16 unit); retry once if short.
   std::string result(text.size() + text.size() / 2 + 16, '\0');
@@ -42,12 +45,65 @@ std::string upper_case(std::string_view text) {
   throw std::runtime_error("upper-casing failed: buffer too small");
 }
 
-bool is_digit(char32_t c) {
+namespace {
+
+constexpr std::uint64_t high_bits = 0x8080808080808080ULL;
+constexpr std::uint64_t each_byte(unsigned char b) { return 0x0101010101010101ULL * b; }
+
+}  // namespace
+
+bool is_ascii(std::string_view text) {
+  // Eight bytes at a time: most posts are plain ASCII, and this runs on every message.
+  const char* p = text.data();
+  std::size_t n = text.size();
+  std::uint64_t seen = 0;
+  for (; n >= 8; p += 8, n -= 8) {
+    std::uint64_t word;
+    std::memcpy(&word, p, 8);
+    seen |= word;
+  }
+  for (; n > 0; ++p, --n) seen |= static_cast<unsigned char>(*p);
+  return (seen & high_bits) == 0;
+}
+
+std::string upper_case(std::string_view text) {
+  // In the root locale the upper case of an ASCII character is its ASCII upper case (a-z only;
+  // no ASCII character maps to more than one or depends on its neighbours), so plain ASCII text
+  // needs no ICU. Anything else goes through ICU whole.
+  std::string result(text);
+  char* p = result.data();
+  std::size_t n = result.size();
+  // Eight ASCII bytes at a time: a byte's high bit is set after adding 0x80 - 'a' when it is 'a'
+  // or above, after adding 0x80 - 'z' - 1 when it is above 'z'; neither sum carries into the
+  // next byte while every byte is below 0x80.
+  for (; n >= 8; p += 8, n -= 8) {
+    std::uint64_t word;
+    std::memcpy(&word, p, 8);
+    if (word & high_bits) return general_path::upper_case(text);
+    const std::uint64_t from_a = word + each_byte(0x80 - 'a');
+    const std::uint64_t above_z = word + each_byte(0x80 - 'z' - 1);
+    word ^= ((from_a & ~above_z) & high_bits) >> 2;  // 0x20 for each lower-case letter
+    std::memcpy(p, &word, 8);
+  }
+  for (; n > 0; ++p, --n) {
+    const auto c = static_cast<unsigned char>(*p);
+    if (c >= 0x80) return general_path::upper_case(text);
+    if (c >= 'a' && c <= 'z') *p = static_cast<char>(c - ('a' - 'A'));
+  }
+  return result;
+}
+
+bool general_path::is_digit(char32_t c) {
   const auto type = u_getIntPropertyValue(static_cast<UChar32>(c), UCHAR_NUMERIC_TYPE);
   return type == U_NT_DECIMAL || type == U_NT_DIGIT;
 }
 
-bool is_control(char32_t c) { return u_charType(static_cast<UChar32>(c)) == U_CONTROL_CHAR; }
+bool general_path::is_control(char32_t c) { return u_charType(static_cast<UChar32>(c)) == U_CONTROL_CHAR; }
+
+// Of ASCII, only 0-9 are digits and only C0 and DEL are control characters.
+bool is_digit(char32_t c) { return c < 0x80 ? c >= '0' && c <= '9' : general_path::is_digit(c); }
+
+bool is_control(char32_t c) { return c < 0x80 ? c < 0x20 || c == 0x7F : general_path::is_control(c); }
 
 int32_t next_code_point(std::string_view text, std::size_t& i) {
   UChar32 c;
@@ -75,17 +131,48 @@ std::size_t first_digit(std::string_view text) {
 }
 
 std::string number_scan(std::string_view text) {
+  // The kept bytes gather on the stack and go into the result in pieces: most results are a
+  // handful of ASCII digits, and appending them one by one would cost more than the scan.
   std::string result;
+  char kept[64];
+  std::size_t count = 0;
   for (std::size_t i = 0; i < text.size();) {
     const auto byte = static_cast<unsigned char>(text[i]);
     if (byte < 0x80) {  // ASCII fast path
-      if ((byte >= '0' && byte <= '9') || byte == '.') result.push_back(static_cast<char>(byte));
+      if ((byte >= '0' && byte <= '9') || byte == '.') {
+        if (count == sizeof kept) result.append(kept, std::exchange(count, 0));
+        kept[count++] = static_cast<char>(byte);
+      }
       ++i;
       continue;
     }
     const std::size_t start = i;
     const UChar32 c = next_code_point(text, i);
-    if (c >= 0 && is_digit(static_cast<char32_t>(c))) result.append(text.substr(start, i - start));
+    if (c >= 0 && is_digit(static_cast<char32_t>(c))) {
+      result.append(kept, std::exchange(count, 0));
+      result.append(text.substr(start, i - start));
+    }
+  }
+  result.append(kept, count);
+  return result;
+}
+
+std::size_t general_path::first_digit(std::string_view text) {
+  for (std::size_t i = 0; i < text.size();) {
+    const std::size_t start = i;
+    const UChar32 c = next_code_point(text, i);
+    if (c >= 0 && general_path::is_digit(static_cast<char32_t>(c))) return start;
+  }
+  return std::string_view::npos;
+}
+
+std::string general_path::number_scan(std::string_view text) {
+  std::string result;
+  for (std::size_t i = 0; i < text.size();) {
+    const std::size_t start = i;
+    const UChar32 c = next_code_point(text, i);
+    if (c == '.' || (c >= 0 && general_path::is_digit(static_cast<char32_t>(c))))
+      result.append(text.substr(start, i - start));
   }
   return result;
 }
@@ -98,7 +185,12 @@ bool holds_any(std::string_view text, std::initializer_list<std::string_view> ke
 
 namespace {
 std::vector<std::string_view> split_at(std::string_view text, char separator) {
+  std::size_t count = 1;
+  for (const char* at = text.data(), *end = at + text.size();
+       (at = static_cast<const char*>(std::memchr(at, separator, static_cast<std::size_t>(end - at)))) != nullptr; ++at)
+    ++count;
   std::vector<std::string_view> parts;
+  parts.reserve(count);
   std::size_t start = 0;
   for (;;) {
     const std::size_t end = text.find(separator, start);
@@ -123,38 +215,86 @@ constexpr std::string_view reply_marker = "REPLY:";
 }
 
 std::string_view main_part(std::string_view combined) {
-  return combined.substr(0, combined.find(reply_marker));
+  return combined.substr(0, find_keyword(combined, reply_marker));
 }
 
 std::string_view reply_part(std::string_view combined) {
-  const std::size_t first = combined.find(reply_marker);
+  const std::size_t first = find_keyword(combined, reply_marker);
   if (first == std::string_view::npos) return {};
   const std::string_view rest = combined.substr(first + reply_marker.size());
-  return rest.substr(0, rest.find(reply_marker));
+  return rest.substr(0, find_keyword(rest, reply_marker));
 }
 
 std::string_view cut_before_parenthesis(std::string_view line) { return line.substr(0, line.find('(')); }
 
-std::string remove_target_indexes(std::string_view line) {
-  static constexpr std::string_view labels[] = {"TP", "TARGET", "PROFIT"};
-  std::vector<bool> removed(line.size(), false);
-  for (const auto label : labels) {
-    for (std::size_t at = line.find(label); at != std::string_view::npos; at = line.find(label, at + 1)) {
+namespace {
+
+// The index of a target label: the digit 1 to 9 after "TP", "TARGET" or "PROFIT" (directly or
+// after spaces) that no digit or point follows. `digit_after` judges the character after it.
+template <typename DigitAfter>
+std::string without_target_indexes(std::string_view line, DigitAfter digit_after) {
+  static constexpr Keyword labels[] = {"TP", "TARGET", "PROFIT"};
+  const std::uint32_t letters = letters_of(line);
+  // Few lines hold an index, and those one to three: their places, in any order, kept on the
+  // stack unless there are many.
+  std::size_t first_places[8];
+  std::size_t count = 0;
+  std::vector<std::size_t> places;
+  const auto remove = [&](std::size_t i) {
+    if (places.empty() && count < std::size(first_places)) {
+      first_places[count++] = i;
+      return;
+    }
+    if (places.empty()) places.assign(first_places, first_places + count);
+    places.push_back(i);
+  };
+  for (const Keyword& keyword : labels) {
+    if ((keyword.letters & ~letters) != 0) continue;  // it cannot occur
+    const std::string_view label = keyword.text;
+    for (std::size_t at = find_keyword(line, label); at != std::string_view::npos; at = find_keyword(line, label, at + 1)) {
       std::size_t i = at + label.size();
       while (i < line.size() && line[i] == ' ') ++i;
       if (i >= line.size() || line[i] < '1' || line[i] > '9') continue;
-      std::size_t after = i + 1;
-      if (after < line.size()) {
-        if (line[after] == '.') continue;
-        const UChar32 next = next_code_point(line, after);
-        if (next >= 0 && is_digit(static_cast<char32_t>(next))) continue;
-      }
-      removed[i] = true;
+      const std::size_t after = i + 1;
+      if (after < line.size() && (line[after] == '.' || digit_after(line, after))) continue;
+      remove(i);
     }
+  }
+  if (count == 0) return std::string(line);
+  std::size_t* const begin = places.empty() ? first_places : places.data();
+  std::size_t* end = begin + (places.empty() ? count : places.size());
+  if (end - begin > 1) {  // most lines hold one index
+    std::sort(begin, end);
+    end = std::unique(begin, end);
   }
   std::string result;
   result.reserve(line.size());
-  for (std::size_t i = 0; i < line.size(); ++i)
-    if (!removed[i]) result.push_back(line[i]);
+  std::size_t from = 0;
+  for (const std::size_t* i = begin; i != end; ++i) {
+    result.append(line, from, *i - from);
+    from = *i + 1;
+  }
+  result.append(line, from);
   return result;
+}
+
+bool code_point_is_digit(std::string_view line, std::size_t at, bool (*digit)(char32_t)) {
+  const UChar32 next = next_code_point(line, at);
+  return next >= 0 && digit(static_cast<char32_t>(next));
+}
+
+}  // namespace
+
+std::string remove_target_indexes(std::string_view line) {
+  return without_target_indexes(line, [](std::string_view text, std::size_t at) {
+    const auto byte = static_cast<unsigned char>(text[at]);
+    if (byte < 0x80) return byte >= '0' && byte <= '9';  // ASCII fast path
+    return code_point_is_digit(text, at, is_digit);
+  });
+}
+
+std::string general_path::remove_target_indexes(std::string_view line) {
+  return without_target_indexes(line, [](std::string_view text, std::size_t at) {
+    return code_point_is_digit(text, at, general_path::is_digit);
+  });
 }

@@ -10,22 +10,19 @@
 
 namespace {
 
-// The starts of every occurrence of `keyword` in `line`, in order.
-std::vector<std::size_t> occurrences(std::string_view line, std::string_view keyword) {
-  std::vector<std::size_t> starts;
-  for (std::size_t at = line.find(keyword); at != std::string_view::npos; at = line.find(keyword, at + 1))
-    starts.push_back(at);
-  return starts;
-}
-
 // Walks the occurrences of a keyword along a line: the last one that begins before a position.
 // Positions only grow from word to word, so one line costs one pass.
 struct LastBefore {
-  const std::vector<std::size_t>& starts;
-  std::size_t next = 0;
+  std::string_view line;
+  std::string_view keyword;
+  std::size_t next = find_keyword(line, keyword);  // the first occurrence not yet passed
+  std::size_t last = std::string_view::npos;       // the one before it
   std::size_t at(std::size_t position) {
-    while (next < starts.size() && starts[next] < position) ++next;
-    return next == 0 ? std::string_view::npos : starts[next - 1];
+    while (next != std::string_view::npos && next < position) {
+      last = next;
+      next = find_keyword(line, keyword, next + 1);
+    }
+    return last;
   }
 };
 
@@ -41,10 +38,8 @@ void read_line(std::string_view line, Levels& levels) {
   const bool names_sl = holds(line, "SL");
   const bool names_tp = holds(line, "TP");
   if (!names_sl && !names_tp) return;
-  const std::vector<std::size_t> sl_starts = occurrences(line, "SL");
-  const std::vector<std::size_t> tp_starts = occurrences(line, "TP");
-  LastBefore last_sl{sl_starts};
-  LastBefore last_tp{tp_starts};
+  LastBefore last_sl{line, "SL"};
+  LastBefore last_tp{line, "TP"};
   // Word by word at single spaces, without a list of them: a long line stays one cheap pass.
   for (std::size_t word_start = 0; word_start <= line.size();) {
     const std::size_t word_end = std::min(line.find(' ', word_start), line.size());
@@ -74,7 +69,7 @@ void read_line(std::string_view line, Levels& levels) {
 }  // namespace
 
 std::string Global_Update(std::string_view combined, std::string_view trade_id) {
-  const std::string symbol = resolve_symbol(split_lines(main_part(combined)));
+  const std::string symbol = resolve_symbol_of(main_part(combined));
 
   // Remarks in parentheses ("(tp unchanged)", "(50 pips)") are not instructions: they neither
   // decide the kind nor give a value.
@@ -103,8 +98,8 @@ std::string Global_Update(std::string_view combined, std::string_view trade_id) 
 }
 
 const ReaderRule update_rule{
-    [](std::string_view t) {
-      return holds_any(t, {"SET", "MOVE", "SHIFT"}) && (holds(t, "SL") || holds(t, "TP")) &&
-             !holds_any(t, {"ENTRY", "BREAK", "CLOSE", "HIT", "REACHED"});
+    [](const RuleText& t) {
+      return t.holds_any({"SET", "MOVE", "SHIFT"}) && (t.holds("SL") || t.holds("TP")) &&
+             !t.holds_any({"ENTRY", "BREAK", "CLOSE", "HIT", "REACHED"});
     },
     "Received trade update from: ", Global_Update};
