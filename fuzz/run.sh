@@ -2,14 +2,16 @@
 # Builds the libFuzzer targets with clang and runs each for a fixed number of executions,
 # starting from its seed corpus in fuzz/corpus/. Findings go to build-fuzz/findings/.
 #   fuzz/run.sh                      short run of every target (CI)
-#   fuzz/run.sh 6000000 2000000 2000000 [FAST_PATHS JSON_PATHS]
+#   fuzz/run.sh 6000000 2000000 2000000 [FAST_PATHS JSON_PATHS UPDATE_PATHS]
 #                                    handler, json_lines and export executions, then those of
 #                                    the shortcut targets (the ASCII text helpers against ICU, the
-#                                    readers' simdjson way against nlohmann-json); each defaults to the first
+#                                    readers' simdjson way against nlohmann-json, the client's
+#                                    quick way through a new message against a full parse); each
+#                                    defaults to the first
 set -euo pipefail
 cd "$(dirname "$0")/.."
-targets=(handler json_lines export fast_paths json_paths)
-runs=("${1:-3000}" "${2:-${1:-3000}}" "${3:-${1:-3000}}" "${4:-${1:-3000}}" "${5:-${1:-3000}}")
+targets=(handler json_lines export fast_paths json_paths update_paths)
+runs=("${1:-3000}" "${2:-${1:-3000}}" "${3:-${1:-3000}}" "${4:-${1:-3000}}" "${5:-${1:-3000}}" "${6:-${1:-3000}}")
 
 cmake -S . -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DFUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build-fuzz --target "${targets[@]/%/_fuzz}"

@@ -56,7 +56,7 @@ class FakeTdlib {
             clock += std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(timeout));
             return nullptr;
           }
-          last_ = inbox.front().dump();
+          last_ = tdlib_text(inbox.front());
           inbox.pop_front();
           return last_.c_str();
         },
@@ -68,6 +68,26 @@ class FakeTdlib {
           log_level = level;
           log_callback = callback;
         }};
+  }
+
+  /// `value` as TDLib writes it: an object's "@type" first, and "@extra" and "@client_id" last.
+  static std::string tdlib_text(const json& value) {
+    if (value.is_array()) {
+      std::string out = "[";
+      for (const json& item : value) out.append(out.size() > 1 ? "," : "").append(tdlib_text(item));
+      return out + "]";
+    }
+    if (!value.is_object()) return value.dump();
+    std::string out = "{";
+    const auto put = [&out](const std::string& key, const json& field) {
+      out.append(out.size() > 1 ? "," : "").append(json(key).dump()).append(":").append(tdlib_text(field));
+    };
+    if (const auto type = value.find("@type"); type != value.end()) put("@type", *type);
+    for (const auto& [key, field] : value.items())
+      if (key != "@type" && key != "@extra" && key != "@client_id") put(key, field);
+    for (const char* key : {"@extra", "@client_id"})
+      if (const auto field = value.find(key); field != value.end()) put(key, *field);
+    return out + "}";
   }
 
   /// True when nothing is queued to come, now or later.

@@ -73,7 +73,8 @@ bool TdlibRouter::take_in(Clock::time_point until) {
   const double left = std::chrono::duration<double>(until - now()).count();
   const char* raw = td_.receive(std::clamp(left, 0.0, poll_seconds));
   if (raw == nullptr) return false;
-  json event = json::parse(raw, nullptr, false);
+  std::optional<json> quick = quick_.new_message(raw);
+  json event = quick ? std::move(*quick) : json::parse(raw, nullptr, false);
   if (event.is_discarded() || !event.is_object()) {
     warn_("TDLib sent something that is not a JSON object; ignored");
     return false;

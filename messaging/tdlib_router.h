@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "messaging/client.h"
+#include "messaging/quick_update.h"
 #include "messaging/session_state.h"
 #include "messaging/td_json.h"
 
@@ -128,6 +129,7 @@ class TdlibRouter {
   std::int64_t next_extra_ = 1;
   std::unordered_map<std::int64_t, std::optional<json>> waiting_;  // requests waiting, by @extra
   std::optional<Clock::time_point> stop_deadline_;
+  QuickUpdates quick_;  // new messages without a node for every field
 };
 
 /// A duration as the reports say it: "10 minutes", "30 seconds".

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "replay/fast_json.h"
+#include "messaging/fast_json.h"
 #include "intake/event_handler.h"
 #include "replay/recording.h"
 

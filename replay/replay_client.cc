@@ -11,7 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "replay/fast_json.h"
+#include "messaging/fast_json.h"
 
 namespace {
 

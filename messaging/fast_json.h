@@ -1,8 +1,8 @@
-// The recording readers' quick way through JSON: simdjson parses a line or an export's entry, and
-// the reader takes from it what it needs where every value is plainly of the expected kind. All
-// else (a syntax error, a key the reader uses given twice, a number of another kind, an outsize
-// value) goes the general way, through nlohmann-json, whose results and error messages are the
-// readers' own. simdjson accepts no text that nlohmann-json refuses, and where both accept they
+// The quick way through JSON, for the recording readers and for TDLib's new messages: simdjson
+// parses a line, an export's entry or an update, and the reader takes from it what it needs where
+// every value is plainly of the expected kind. All else (a syntax error, a key the reader uses
+// given twice, a number of another kind, an outsize value) goes the general way, through
+// nlohmann-json, whose results and error messages are the readers' own. simdjson accepts no text that nlohmann-json refuses, and where both accept they
 // read the same values; fuzz/json_paths_fuzz.cc holds the two ways to the same results.
 #pragma once
 
@@ -22,13 +22,13 @@ inline constexpr std::size_t fast_json_limit = std::size_t{256} << 10;
 
 class FastJson {
  public:
-  FastJson() : parser_(fast_json_limit) {}
+  explicit FastJson(std::size_t limit = fast_json_limit) : parser_(limit), limit_(limit) {}
 
   /// The value that `text` holds, or nothing when it must go the general way. `text` keeps
   /// simdjson's padding in its capacity, so that it is not copied; the value lives until the
   /// next parse.
   std::optional<simdjson::dom::element> parse(std::string& text) {
-    if (text.size() > fast_json_limit) return std::nullopt;
+    if (text.size() > limit_) return std::nullopt;
     if (text.capacity() - text.size() < simdjson::SIMDJSON_PADDING) text.reserve(text.size() + simdjson::SIMDJSON_PADDING);
     simdjson::dom::element value;
     if (parser_.parse(text.data(), text.size(), false).get(value) != simdjson::SUCCESS) return std::nullopt;
@@ -37,6 +37,7 @@ class FastJson {
 
  private:
   simdjson::dom::parser parser_;
+  std::size_t limit_;
 };
 
 /// An integer that fits std::int64_t, as nlohmann-json would give it; nothing for any other value.
