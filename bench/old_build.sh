@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds another commit's bench targets in a folder of their own, for the benches that set the
 # old build beside this one in the same run (replay_bench.sh, handler_compare.sh,
-# replay_export.sh).
+# replay_export.sh, offline_start_memory.sh).
 #   bench/old_build.sh COMMIT DIR        (for example: bench/old_build.sh main build-main)
 # DIR/src holds the commit's files, DIR/build its build; the last line printed is the build folder.
 set -euo pipefail
@@ -21,6 +21,6 @@ if [[ $(cat "$dir/commit" 2>/dev/null) != "$commit" ]]; then
   echo "$commit" > "$dir/commit"
 fi
 cmake -S "$dir/src" -B "$dir/build" -G Ninja >/dev/null
-targets=(signal-replay handler_bench)
+targets=(signal-replay handler_bench signal-reader)
 cmake --build "$dir/build" --target "${targets[@]}" >&2
 echo "$dir/build"
