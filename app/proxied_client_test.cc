@@ -92,6 +92,17 @@ class ProxiedTdlib : public ::testing::Test {
     return status;
   }
 
+  // A fresh stand-in and transcript for the next case of a table.
+  void next_case() {
+    td = FakeTdlib();
+    SetUp();
+    held_proxy.reset();
+    out.str("");
+    err.str("");
+    stop = 0;
+    stop_when_idle = false;
+  }
+
   // The signal of a stop: asked directly, or once the stand-in has handed out all it holds.
   int stop_now() {
     if (stop_when_idle && td.idle()) stop = 2;
@@ -129,13 +140,7 @@ TEST_F(ProxiedTdlib, AddProxyIsTheFirstRequestAfterTheWakeUpAndWithoutAProxyNoth
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.setting == nullptr ? "no proxy" : c.setting);
-    td = FakeTdlib();
-    SetUp();
-    held_proxy.reset();
-    out.str("");
-    err.str("");
-    stop = 0;
-    stop_when_idle = false;
+    next_case();
     after_parameters = [this] { td.update(FakeTdlib::authorization("authorizationStateWaitPhoneNumber")); };
     td.on["setAuthenticationPhoneNumber"] = [this](const json& request) {
       td.answer_ok(request);
@@ -205,12 +210,7 @@ TEST_F(ProxiedTdlib, AFirstStartThatFindsNoLinkNamesTheProxy) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    td = FakeTdlib();
-    SetUp();
-    held_proxy.reset();
-    out.str("");
-    err.str("");
-    stop = 0;
+    next_case();
     after_parameters = c.after_parameters;
 
     EXPECT_EQ(run(c.setting), 1);

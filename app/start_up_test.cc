@@ -28,11 +28,7 @@ class StartUp : public ::testing::Test {
     std::filesystem::create_directories(directory_);
     std::filesystem::current_path(directory_);
     // A new session: the whole login, a code refused once, the two-step password.
-    td.on["getOption"] = [this](const json&) { td.update(FakeTdlib::authorization("authorizationStateWaitTdlibParameters")); };
-    td.on["setTdlibParameters"] = [this](const json& request) {
-      td.answer_ok(request);
-      td.update(FakeTdlib::authorization("authorizationStateWaitPhoneNumber"));
-    };
+    td.up_to_phone_number();
     td.on["setAuthenticationPhoneNumber"] = [this](const json& request) {
       td.answer_ok(request);
       td.update(FakeTdlib::authorization(

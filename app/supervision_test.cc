@@ -292,6 +292,17 @@ class SupervisedTdlib : public ::testing::Test {
     return FakeTdlib::new_message(FakeTdlib::message(channel_chat, id, 1700000000 + id, FakeTdlib::text(text), reply_to));
   }
 
+  // A fresh stand-in and transcript for the next case of a table.
+  void next_case() {
+    td = FakeTdlib();
+    SetUp();
+    out.str("");
+    err.str("");
+    stop = 0;
+    stop_after.clear();
+    on_pause = nullptr;
+  }
+
   // Runs the reader until it ends; the pause notes itself and asks the stop once `pauses` ran out.
   int run(int pauses) {
     TdlibSettings settings = stand_in_settings(directory_, td);
@@ -452,12 +463,7 @@ TEST_F(SupervisedTdlib, AStopInThePauseOrInTheFirstStartStillHandlesWhatTdlibRec
   };
   for (const Script& c : cases) {
     SCOPED_TRACE(c.name);
-    td = FakeTdlib();
-    SetUp();
-    out.str("");
-    err.str("");
-    stop = 0;
-    on_pause = nullptr;
+    next_case();
     td.on["getRepliedMessage"] = [this](const json& request) {
       td.answer(request, FakeTdlib::message(channel_chat, 1, 1700000001, FakeTdlib::text("POST")));
     };
@@ -530,12 +536,7 @@ TEST_F(SupervisedTdlib, ASlowChatListIsWaitedForUpToTenMinutes) {
   };
   for (const Script& c : cases) {
     SCOPED_TRACE(c.name);
-    td = FakeTdlib();
-    SetUp();
-    out.str("");
-    err.str("");
-    stop = 0;
-    stop_after.clear();
+    next_case();
     td.on["getOption"] = [this](const json&) {
       td.update(FakeTdlib::authorization("authorizationStateReady"));
       td.update(FakeTdlib::supergroup(1385294675));

@@ -243,6 +243,19 @@ class FakeTdlib {
     for (json& update : logged_in_session(channel_id, title, link)) this->update(std::move(update));
   }
 
+  /// A session without a login, up to the question of the phone number: TDLib asks for its
+  /// parameters (with `link`'s update when given) and takes them.
+  void up_to_phone_number(const std::string& link = "") {
+    on["getOption"] = [this, link](const json&) {
+      update(authorization("authorizationStateWaitTdlibParameters"));
+      if (!link.empty()) update(connection(link));
+    };
+    on["setTdlibParameters"] = [this](const json& request) {
+      answer_ok(request);
+      update(authorization("authorizationStateWaitPhoneNumber"));
+    };
+  }
+
   /// updateNewMessage carrying `message`.
   static json new_message(json message) { return {{"@type", "updateNewMessage"}, {"message", message}}; }
 

@@ -37,7 +37,8 @@ std::string with_content(const std::string& chat, const std::string& content, co
 const std::string reply_here = R"({"@type":"messageReplyToMessage","chat_id":-1001385294675,"message_id":5,"quote":null,"checklist_task_id":0,"origin":null,"origin_send_date":0,"content":null})";
 
 void expect_same(const std::string& raw) {
-  const update_reading::BothWays read = both_ways(raw, *std::make_unique<QuickUpdates>());
+  QuickUpdates quick;
+  const update_reading::BothWays read = both_ways(raw, quick);
   EXPECT_EQ(read.quick, read.full) << raw.substr(0, 400);
 }
 

@@ -89,14 +89,7 @@ class TdlibClientTest : public ::testing::Test {
 };
 
 TEST_F(TdlibClientTest, WholeLoginAsksAgainForAWrongCodeAndTakesTheTwoStepPassword) {
-  td.on["getOption"] = [this](const json&) {
-    td.update(FakeTdlib::authorization("authorizationStateWaitTdlibParameters"));
-    td.update(FakeTdlib::connection("connectionStateConnecting"));
-  };
-  td.on["setTdlibParameters"] = [this](const json& request) {
-    td.answer_ok(request);
-    td.update(FakeTdlib::authorization("authorizationStateWaitPhoneNumber"));
-  };
+  td.up_to_phone_number("connectionStateConnecting");
   td.on["setAuthenticationPhoneNumber"] = [this](const json& request) {
     td.answer_ok(request);
     td.update(FakeTdlib::authorization(
@@ -742,14 +735,7 @@ TEST_F(TdlibClientTest, AStopOutsideTheRunStillHandsOverWhatWasReceived) {
 }
 
 TEST_F(TdlibClientTest, StartTimesOutWhenTheServiceDoesNotAnswer) {
-  td.on["getOption"] = [this](const json&) {
-    td.update(FakeTdlib::authorization("authorizationStateWaitTdlibParameters"));
-    td.update(FakeTdlib::connection("connectionStateConnecting"));
-  };
-  td.on["setTdlibParameters"] = [this](const json& request) {
-    td.answer_ok(request);
-    td.update(FakeTdlib::authorization("authorizationStateWaitPhoneNumber"));
-  };
+  td.up_to_phone_number("connectionStateConnecting");
   open();
   try {
     client->start("+4915112345678");

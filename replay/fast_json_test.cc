@@ -10,36 +10,14 @@
 #include <vector>
 
 #include "messaging/fast_json.h"
-#include "intake/event_handler.h"
-#include "replay/recording.h"
+#include "replay/recording_reading.h"
 
 namespace {
 
 using namespace std::string_literals;
 
-/// Everything a reading yields, in a form to compare.
-std::string reading(const std::string& input, JsonParsing parsing) {
-  std::istringstream in(input);
-  RecordingFacts facts;
-  static const WatchedChannels channels = built_in_channels();
-  std::ostringstream out;
-  try {
-    RecordedMessages messages = read_recording(in, "rec.json", channels, &facts, parsing);
-    while (const std::optional<RecordedMessage> m = messages()) {
-      out << m->where << " id " << m->message.id << " date " << m->message.date << " to "
-          << static_cast<int>(m->message.destination.kind) << "/" << m->message.destination.id << " reply "
-          << (m->reply_to ? std::to_string(*m->reply_to) : "none") << " text [" << m->message.text << "]\n";
-    }
-  } catch (const ReplayError& error) {
-    out << "error: " << error.what() << "\n";
-  }
-  out << "facts: " << facts.empty << facts.chat_known << " " << facts.chat_type << " " << facts.chat_name << " "
-      << (facts.chat_id ? std::to_string(*facts.chat_id) : "-") << " " << facts.local_dates << " " << facts.service_entries;
-  return out.str();
-}
-
 void expect_same(const std::string& input) {
-  EXPECT_EQ(reading(input, JsonParsing::fast), reading(input, JsonParsing::general)) << input.substr(0, 300);
+  EXPECT_EQ(recording_reading(input, JsonParsing::fast), recording_reading(input, JsonParsing::general)) << input.substr(0, 300);
 }
 
 const std::string plain_line = R"({"id": 1, "date": 1700000000, "peer": {"type": "channel", "id": 5}, "text": "EURUSD | BUY @ 1.1", "reply_to": 3})";
