@@ -1,0 +1,220 @@
+#include "messaging/kept_marks.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "messaging/durable_file.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::int64_t channel = -1001385294675;
+constexpr std::int64_t group = -4012345;
+constexpr std::int64_t supergroup = -1002233445566;
+
+std::string content_of(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void put(const fs::path& path, const std::string& text) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << text;
+}
+
+// A session folder of its own per test.
+class KeptMarksTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = fs::temp_directory_path() /
+              ("kept_marks_test_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    fs::remove_all(folder_);
+    fs::create_directories(folder_);
+  }
+  void TearDown() override { fs::remove_all(folder_); }
+
+  std::string folder() const { return folder_.string(); }
+  fs::path mark_file(std::size_t slot = 0) const { return mark_path(folder(), slot); }
+
+  fs::path folder_;
+  std::ostringstream err_;
+};
+
+TEST_F(KeptMarksTest, AMarkWrittenIsReadBackByTheNextRunAsText) {
+  {
+    KeptMarks marks(folder(), 2, err_);
+    marks.record(0, channel, 58720256);
+    marks.record(1, group, 3145728);
+    marks.record(0, channel, 59768832);
+  }
+  EXPECT_EQ(content_of(folder_ / "mark_01"), "signal-reader mark 1\nchat -1001385294675\nmessage 59768832\n");
+  EXPECT_EQ(content_of(folder_ / "mark_02"), "signal-reader mark 1\nchat -4012345\nmessage 3145728\n");
+
+  KeptMarks next(folder(), 2, err_);
+  EXPECT_EQ(next.get(0), std::nullopt) << "nothing is read before load";
+  EXPECT_EQ(next.load(0, {channel}), (Mark{channel, 59768832}));
+  EXPECT_EQ(next.load(1, {group, supergroup}), (Mark{group, 3145728}));
+  EXPECT_EQ(next.get(0), (Mark{channel, 59768832}));
+  EXPECT_EQ(err_.str(), "");
+  // Private as the session beside it, and nothing left over from the writes.
+  EXPECT_EQ(fs::status(folder_ / "mark_01").permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder_), fs::directory_iterator()), 2);
+}
+
+TEST_F(KeptMarksTest, AWriteReplacesTheFileWholeInsteadOfRewritingIt) {
+  KeptMarks marks(folder(), 1, err_);
+  marks.record(0, channel, 100);
+  // A second name for the old file keeps the old text only if the new one came in by a rename.
+  std::error_code error;
+  fs::create_hard_link(mark_file(), folder_ / "old", error);
+  if (error) GTEST_SKIP() << "no hard links here: " << error.message();
+  marks.record(0, channel, 200);
+  EXPECT_EQ(content_of(folder_ / "old"), mark_text({channel, 100}));
+  EXPECT_EQ(content_of(mark_file()), mark_text({channel, 200}));
+}
+
+TEST_F(KeptMarksTest, SlotsAreNamedLikeTheirSignalFiles) {
+  EXPECT_EQ(fs::path(mark_path("Telegram", 0)), fs::path("Telegram") / "mark_01");
+  EXPECT_EQ(fs::path(mark_path("Telegram", 9)), fs::path("Telegram") / "mark_10");
+  EXPECT_EQ(fs::path(mark_path("Telegram", 11)), fs::path("Telegram") / "mark_12");
+}
+
+TEST_F(KeptMarksTest, AMissingMarkIsNoneQuietly) {
+  KeptMarks marks(folder(), 1, err_);
+  EXPECT_EQ(marks.load(0, {channel}), std::nullopt);
+  EXPECT_FALSE(marks.handled(0, channel, 1));
+  EXPECT_EQ(err_.str(), "");
+}
+
+TEST_F(KeptMarksTest, AMarkThatCannotBeTakenIsNamedInOneLineAndTreatedAsNone) {
+  struct Case {
+    const char* name;
+    std::string text;
+    const char* why;
+  };
+  const std::vector<Case> cases = {
+      {"empty", "", "is empty"},
+      {"truncated", "signal-reader mark 1\nchat -1001385294675\nmessage 5872", "is truncated"},
+      {"cut after the chat", "signal-reader mark 1\nchat -1001385294675\n", "is damaged (it has 2 lines, not 3)"},
+      {"garbage", "\x7f" "ELF\x02\x01", "is of another format"},
+      {"another program's file", "58720256\n", "is of another format"},
+      {"a later version", "signal-reader mark 2\nchat -1001385294675\nmessage 5\nsince 1700000000\n", "is of another version"},
+      {"a letter in the id", "signal-reader mark 1\nchat -1001385294675\nmessage 58720x56\n", "line 3 is not \"message\""},
+      {"a negative message", "signal-reader mark 1\nchat -1001385294675\nmessage -5\n", "line 3 is not \"message\""},
+      {"no chat", "signal-reader mark 1\nchat 0\nmessage 5\n", "line 2 is not \"chat\""},
+      {"a number too big", "signal-reader mark 1\nchat -1001385294675\nmessage 99999999999999999999\n", "line 3"},
+      {"lines swapped", "signal-reader mark 1\nmessage 5\nchat -1001385294675\n", "line 2"},
+      {"a line more", "signal-reader mark 1\nchat -1001385294675\nmessage 5\n\n", "it has 4 lines"},
+      {"carriage returns", "signal-reader mark 1\r\nchat -1001385294675\r\nmessage 5\r\n", "is of another version"},
+      {"another chat: the group before its upgrade", "signal-reader mark 1\nchat -4012345\nmessage 5\n",
+       "names chat -4012345, which is not the slot's"},
+      {"far too long", "signal-reader mark 1\n" + std::string(5000, 'x') + "\n", "far longer than a mark"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    err_.str("");
+    put(mark_file(), c.text);
+    KeptMarks marks(folder(), 1, err_);
+    EXPECT_EQ(marks.load(0, {channel}), std::nullopt);
+    EXPECT_EQ(marks.get(0), std::nullopt);
+    const std::string line = err_.str();
+    EXPECT_TRUE(line.starts_with("ERROR:messaging:the kept mark \"" + mark_file().string() + "\" of slot 1 ")) << line;
+    EXPECT_TRUE(line.ends_with("; it is taken as none, so messages posted since the last run may have been missed\n")) << line;
+    EXPECT_NE(line.find(c.why), std::string::npos) << line;
+    EXPECT_EQ(std::count(line.begin(), line.end(), '\n'), 1);
+    // The next handled message replaces the file with a good mark.
+    marks.record(0, channel, 7);
+    err_.str("");
+    EXPECT_EQ(KeptMarks(folder(), 1, err_).load(0, {channel}), (Mark{channel, 7}));
+    EXPECT_EQ(err_.str(), "");
+  }
+}
+
+TEST_F(KeptMarksTest, AMarkThatCannotBeOpenedIsNamedWithTheReason) {
+  fs::create_directory(mark_file());  // a folder in the mark's place
+  KeptMarks marks(folder(), 1, err_);
+  EXPECT_EQ(marks.load(0, {channel}), std::nullopt);
+  EXPECT_NE(err_.str().find("ERROR:messaging:the kept mark \"" + mark_file().string() + "\" of slot 1 cannot be read: "),
+            std::string::npos)
+      << err_.str();
+  const std::string line = err_.str();
+  EXPECT_EQ(std::count(line.begin(), line.end(), '\n'), 1);
+}
+
+TEST_F(KeptMarksTest, AKillBetweenTheWriteAndTheRenameLeavesTheOldMark) {
+  KeptMarks marks(folder(), 1, err_);
+  marks.record(0, channel, 100);
+  // What a kill leaves: the new file half written (or whole but not renamed), the old one in place.
+  for (const std::string& left : {std::string("signal-reader mark 1\nchat -10013"), mark_text({channel, 200})}) {
+    put(staging_path(mark_file().string()), left);
+    EXPECT_EQ(KeptMarks(folder(), 1, err_).load(0, {channel}), (Mark{channel, 100}));
+    EXPECT_EQ(err_.str(), "") << "the stale file is none of the reader's business";
+  }
+  // A stale file the user may not write (made by another user's run) is no obstacle either.
+  fs::permissions(staging_path(mark_file().string()), fs::perms::owner_read);
+  marks.record(0, channel, 300);
+  EXPECT_EQ(KeptMarks(folder(), 1, err_).load(0, {channel}), (Mark{channel, 300}));
+  EXPECT_FALSE(fs::exists(staging_path(mark_file().string())));
+}
+
+TEST_F(KeptMarksTest, AFolderThatCannotBeWrittenFailsNamingTheFileAndKeepsTheMarkInMemory) {
+  for (const fs::path& where : {folder_ / "gone", folder_ / "a file"}) {
+    SCOPED_TRACE(where.string());
+    if (where.filename() == "a file") put(where, "");
+    KeptMarks marks(where.string(), 1, err_);
+    try {
+      marks.record(0, channel, 100);
+      FAIL() << "the write into a folder that cannot hold it succeeded";
+    } catch (const std::runtime_error& e) {
+      const std::string text = e.what();
+      EXPECT_NE(text.find("the mark of slot 1 could not be kept in \"" + mark_path(where.string(), 0) + "\": cannot create"),
+                std::string::npos)
+          << text;
+    }
+    EXPECT_TRUE(marks.handled(0, channel, 100)) << "this run does not handle the message again";
+  }
+}
+
+TEST_F(KeptMarksTest, AMarkMovesOnlyForwardInItsChat) {
+  KeptMarks marks(folder(), 1, err_);
+  marks.record(0, channel, 500);
+  const auto written = fs::last_write_time(mark_file());
+  marks.record(0, channel, 400);  // a message judged late: the mark stays
+  marks.record(0, channel, 500);
+  EXPECT_EQ(marks.get(0), (Mark{channel, 500}));
+  EXPECT_EQ(fs::last_write_time(mark_file()), written);
+  EXPECT_EQ(KeptMarks(folder(), 1, err_).load(0, {channel}), (Mark{channel, 500}));
+
+  struct Case {
+    std::int64_t chat, message;
+    bool handled;
+  };
+  for (const Case& c : {Case{channel, 499, true}, Case{channel, 500, true}, Case{channel, 501, false}, Case{group, 5, false},
+                        Case{supergroup, 500, false}}) {
+    SCOPED_TRACE(std::to_string(c.chat) + " " + std::to_string(c.message));
+    EXPECT_EQ(marks.handled(0, c.chat, c.message), c.handled);
+  }
+}
+
+TEST_F(KeptMarksTest, AtAnUpgradeTheMarkMovesToTheSupergroupWhereItsIdsBegin) {
+  KeptMarks marks(folder(), 1, err_);
+  marks.record(0, group, 5242880);
+  marks.move_to(0, supergroup, 1048576);  // the messageChatUpgradeFrom, the supergroup's first message
+  EXPECT_FALSE(marks.handled(0, supergroup, 2097152)) << "the group's high ids do not hide the supergroup's first posts";
+  EXPECT_TRUE(marks.handled(0, supergroup, 1048576));
+  EXPECT_EQ(KeptMarks(folder(), 1, err_).load(0, {group, supergroup}), (Mark{supergroup, 1048576}));
+  // The group's mark, read while the slot already follows the supergroup, is known as the group's.
+  marks.move_to(0, group, 5242880);
+  EXPECT_EQ(KeptMarks(folder(), 1, err_).load(0, {group, supergroup}), (Mark{group, 5242880}));
+  EXPECT_EQ(err_.str(), "");
+}
+
+}  // namespace
