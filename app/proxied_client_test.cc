@@ -11,8 +11,8 @@
 
 #include "app/proxy_setting.h"
 #include "app/supervision.h"
-#include "messaging/fake_tdlib.h"
-#include "messaging/scripted_login.h"
+#include "testing/fake_tdlib.h"
+#include "testing/scripted_login.h"
 
 namespace {
 

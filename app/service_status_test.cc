@@ -8,9 +8,9 @@
 
 #include <gtest/gtest.h>
 
-#include "messaging/fake_tdlib.h"
-#include "messaging/scripted_login.h"
 #include "messaging/tdlib_client.h"
+#include "testing/fake_tdlib.h"
+#include "testing/scripted_login.h"
 
 #ifndef _WIN32
 #include <sys/socket.h>

@@ -12,7 +12,7 @@
 #include "app/exit_status.h"
 #include "app/supervision.h"
 #include "app/telegram_start.h"
-#include "messaging/fake_tdlib.h"
+#include "testing/fake_tdlib.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 #include <gtest/gtest.h>
 
 #include "app/exit_status.h"
-#include "messaging/fake_tdlib.h"
-#include "messaging/scripted_login.h"
 #include "messaging/tdlib_client.h"
+#include "testing/fake_tdlib.h"
+#include "testing/scripted_login.h"
 
 namespace {
 

@@ -17,8 +17,8 @@
 #include "intake/event_handler.h"
 #include "intake/signal_file.h"
 #include "intake/time_stamp.h"
-#include "messaging/scripted_login.h"
 #include "messaging/tdlib_client.h"
+#include "testing/scripted_login.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "messaging/update_reading.h"
+#include "testing/update_reading.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static QuickUpdates quick;

@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "messaging/client.h"
-#include "messaging/fake_tdlib.h"
-#include "messaging/scripted_login.h"
+#include "testing/fake_tdlib.h"
+#include "testing/scripted_login.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "messaging/update_reading.h"
+#include "testing/update_reading.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "messaging/fake_tdlib.h"
-#include "messaging/scripted_login.h"
+#include "testing/fake_tdlib.h"
+#include "testing/scripted_login.h"
 
 namespace {
 

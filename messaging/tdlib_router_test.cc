@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "messaging/fake_tdlib.h"
+#include "testing/fake_tdlib.h"
 
 namespace {
 

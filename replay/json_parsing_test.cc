@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "messaging/fast_json.h"
-#include "replay/recording_reading.h"
+#include "testing/recording_reading.h"
 
 namespace {
 
