@@ -59,7 +59,7 @@ class TdlibClient final : public TelegramClient {
         err_(err),
         router_(std::move(td), router_settings(settings_), [this](json update) { take(std::move(update)); },
                 [this](const std::string& text) { warn(text); }),
-        watched_{settings_.watched_channel_ids, std::vector<SlotState>(settings_.watched_channel_ids.size())} {}
+        watched_{settings_.watched_channels, std::vector<SlotState>(settings_.watched_channels.size())} {}
 
   // Releases: closes TDLib if the program did not, handing nothing over.
   ~TdlibClient() override { shut_down(); }
@@ -126,8 +126,8 @@ class TdlibClient final : public TelegramClient {
   // The first slot whose chat the account is not in, for the service's status.
   void report_membership() {
     std::string trouble;
-    for (std::size_t slot = 0; slot < watched_.slots.size() && trouble.empty(); ++slot)
-      if (watched_.slots[slot].membership == Membership::absent)
+    for (std::size_t slot = 0; slot < watched_.states.size() && trouble.empty(); ++slot)
+      if (watched_.states[slot].membership == Membership::absent)
         trouble = "the account is not in " + slot_name(watched_, chats_, slot);
     if (trouble != membership_trouble_) settings_.on_trouble(false, trouble);
     membership_trouble_ = trouble;
@@ -173,7 +173,7 @@ class TdlibClient final : public TelegramClient {
           return fetch_replied(reply_chat, reply_id, date);
         };
       }
-      warn_if_late(incoming);
+      warn_if_late(incoming, translated.slot);
       handler_(incoming);
     } catch (const json::exception& e) {
       warn("a message from TDLib had an unexpected shape and was ignored: " + std::string(e.what()));
@@ -181,8 +181,8 @@ class TdlibClient final : public TelegramClient {
   }
 
   // A command that reaches the expert late must not pass unseen; its trade id still carries the date.
-  void warn_if_late(const IncomingMessage& message) {
-    if (!slot_of(watched_, message.destination)) return;
+  void warn_if_late(const IncomingMessage& message, std::optional<std::size_t> slot) {
+    if (!slot) return;
     const std::int64_t age = settings_.wall_clock() - message.date;
     if (age > settings_.late_after.count())
       warn("message dated " + std::to_string(message.date) + " handed over " + std::to_string(age) +
@@ -312,15 +312,16 @@ class TdlibClient final : public TelegramClient {
   // Posts of big channels reach a client in real time only while it has the channel open. The
   // lists are loaded only until every watched chat is known: each load may meet flood control.
   void watch_channels() {
-    if (watched_.ids.empty()) return;
+    if (watched_.channels.empty()) return;
     const auto ask = [this](const json& query, const std::string& what) { return router_.ask(query, what); };
     const auto all_known = [this] {
-      return std::all_of(watched_.ids.begin(), watched_.ids.end(), [this](std::int64_t id) { return chat_of(chats_, id) != 0; });
+      return std::all_of(watched_.channels.begin(), watched_.channels.end(),
+                         [this](const WatchedChannel& channel) { return chat_of(chats_, channel.id) != 0; });
     };
     for (const auto& [list, name] : {std::pair{"chatListMain", "chat list"}, std::pair{"chatListArchive", "archived chat list"}})
       if (const std::optional<json> failure = load_chat_list(ask, list, std::string("loading the ") + name, all_known))
         warn(std::string("the ") + name + " could not be loaded: " + error_text(*failure));
-    for (std::size_t slot = 0; slot < watched_.ids.size(); ++slot) watch(slot);
+    for (std::size_t slot = 0; slot < watched_.channels.size(); ++slot) watch(slot);
   }
 
   // The account's status in a supergroup, as TDLib announced it or, failing that, as it answers.
@@ -344,18 +345,18 @@ class TdlibClient final : public TelegramClient {
   // Judges whether the account is in the slot's chat (following an upgrade first, which is no
   // removal), and opens the chat where it is.
   void watch(std::size_t slot) {
-    const std::int64_t id = watched_.ids[slot];
+    const std::int64_t id = watched_.channels[slot].id;
     const std::int64_t chat_id = chat_of(chats_, id);
     WatchNews news;
     if (chat_id == 0) {
       // Not among the chats TDLib knows: the channel may still be reached by its id.
       const json answer = router_.ask({{"@type", "openChat"}, {"chat_id", supergroup_chat_id(id)}}, "opening the watched channel");
       if (!is_error(answer)) return;
-      if (watched_.slots[slot].membership != Membership::absent)
+      if (watched_.states[slot].membership != Membership::absent)
         warn("the watched channel " + std::to_string(id) +
              " is not among the account's chats; has the account joined it? signal-chats lists the channels it is in (" +
              error_text(answer) + ")");
-      watched_.slots[slot].membership = Membership::absent;
+      watched_.states[slot].membership = Membership::absent;
       report_membership();
       return;
     }
@@ -364,17 +365,17 @@ class TdlibClient final : public TelegramClient {
     if (chats_.chats.at(chat_id).where.kind == PeerKind::peerChat) {
       const BasicGroup group = basic_group(id);
       if (group.upgraded_to != 0) follow_upgrade(watched_, slot, group.upgraded_to, false, news);
-      if (watched_.slots[slot].followed == 0 && is_group_member(group)) status = {{"@type", "chatMemberStatusMember"}};
+      if (watched_.states[slot].followed == 0 && is_group_member(group)) status = {{"@type", "chatMemberStatusMember"}};
     }
-    if (watched_.slots[slot].followed != 0) {
-      open = supergroup_chat_id(watched_.slots[slot].followed);
-      status = supergroup_status(watched_.slots[slot].followed);
+    if (watched_.states[slot].followed != 0) {
+      open = supergroup_chat_id(watched_.states[slot].followed);
+      status = supergroup_status(watched_.states[slot].followed);
     } else if (chats_.chats.at(chat_id).where.kind == PeerKind::peerChannel) {
       status = supergroup_status(id);
     }
     judge_membership(watched_, chats_, slot, status, settings_.wall_clock(), settings_.date_text, news);
     tell(news);
-    if (watched_.slots[slot].membership != Membership::member) return;
+    if (watched_.states[slot].membership != Membership::member) return;
     const json answer = router_.ask({{"@type", "openChat"}, {"chat_id", open}}, "opening the watched channel");
     if (is_error(answer)) warn("the watched chat " + std::to_string(open) + " could not be opened: " + error_text(answer));
   }
@@ -414,7 +415,7 @@ class TdlibClient final : public TelegramClient {
   TdlibRouter router_;
   MessageHandler handler_;
   ChatTable chats_;
-  WatchedChats watched_;
+  WatchedSlots watched_;
   std::vector<std::int64_t> to_open_;  // chats to open from the run
   std::deque<json> kept_;              // new messages not handed over yet, in order
   std::string membership_trouble_;     // as last told
