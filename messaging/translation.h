@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "messaging/chats.h"
+#include "messaging/watch.h"
 #include "messaging/incoming_message.h"
 
 /// A translated message, and whether (and how) the post it answers is to be fetched.

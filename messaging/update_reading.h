@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "messaging/chats.h"
+#include "messaging/watch.h"
 #include "messaging/quick_update.h"
 #include "messaging/td_objects.h"
 #include "messaging/translation.h"
