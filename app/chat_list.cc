@@ -135,13 +135,13 @@ std::vector<ListedChat> list_chats(TelegramClient& client, const std::string& ph
   return chats;
 }
 
-std::string format_chat_list(const std::vector<ListedChat>& chats, const std::vector<std::int64_t>& watched) {
-  // The reader matches a channel and a basic group alike by the bare id, and follows a watched
-  // basic group into the supergroup it became.
+std::string format_chat_list(const std::vector<ListedChat>& chats, const WatchedChannels& watched) {
+  // The reader follows a watched basic group into the supergroup it became.
   const auto slot_mark = [&watched](const ListedChat& chat) {
-    auto at = std::find(watched.begin(), watched.end(), chat.id);
-    if (at == watched.end() && chat.upgraded_from != 0) at = std::find(watched.begin(), watched.end(), chat.upgraded_from);
-    return at == watched.end() ? std::string() : "slot " + std::to_string(at - watched.begin() + 1);
+    const PeerKind kind = chat.kind == ChatKind::basic_group ? PeerKind::peerChat : PeerKind::peerChannel;
+    std::optional<std::size_t> slot = slot_of(watched, {kind, chat.id});
+    if (!slot && chat.upgraded_from != 0) slot = slot_of(watched, {PeerKind::peerChat, chat.upgraded_from});
+    return slot ? "slot " + std::to_string(*slot + 1) : std::string();
   };
   std::size_t id_width = 0, kind_width = 0, username_width = 0, slot_width = 0;
   for (const ListedChat& chat : chats) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "messaging/tdlib_client.h"
+#include "messaging/watched_channels.h"
 
 enum class ChatKind { channel, supergroup, basic_group };
 
@@ -29,6 +30,6 @@ std::vector<ListedChat> list_chats(TelegramClient& client, const std::string& ph
 
 /// One line per chat in aligned columns: the id, the kind ("channel", "supergroup", "basic
 /// group"), the username with "@" (a column only when some chat has one), "slot N" for a chat
-/// that slot N of `watched` (ids, slot 1 first) watches, directly or as the supergroup its
-/// basic group became (a column only when some chat is watched), and the title last.
-std::string format_chat_list(const std::vector<ListedChat>& chats, const std::vector<std::int64_t>& watched = {});
+/// that slot N of `watched` watches, directly or as the supergroup its basic group became (a
+/// column only when some chat is watched), and the title last.
+std::string format_chat_list(const std::vector<ListedChat>& chats, const WatchedChannels& watched = {});

@@ -181,7 +181,7 @@ TEST_F(ChatListTest, ListsTheChannelsAndGroupsOfBothListsByTitleWithTheSettingsI
             "1800000004  channel                     Σήματα Forex\n"
             "1600000002  channel      @zoloto        сигналы, золото и нефть\n");
   // The chats that the reader's slots watch are marked with their slot.
-  EXPECT_EQ(format_chat_list(chats, {1600000002, 1385294675, 4242, 777}),
+  EXPECT_EQ(format_chat_list(chats, {{1600000002, "", ""}, {1385294675, "", ""}, {4242, "", ""}, {777, "", ""}}),
             "1500000001  supergroup                          alpha traders\n"
             "1900000005  supergroup   @beta_chat             Beta\n"
             "4242        basic group                 slot 3  Family, friends & co\n"
@@ -199,7 +199,7 @@ TEST_F(ChatListTest, TheSupergroupThatAWatchedBasicGroupBecameCarriesItsSlot) {
   const std::vector<ListedChat> chats = list();
   ASSERT_EQ(chats.size(), 1u);
   EXPECT_EQ(chats[0].upgraded_from, 4444);
-  EXPECT_EQ(format_chat_list(chats, {4444}), "77  supergroup  slot 1  Gold group\n");
+  EXPECT_EQ(format_chat_list(chats, {{4444, "", ""}}), "77  supergroup  slot 1  Gold group\n");
 }
 
 TEST_F(ChatListTest, AnAccountWithoutGroupsListsNothing) {

@@ -24,7 +24,7 @@ int run() {
     telegram.client->close();  // keeps the login
     if (chats.empty()) std::cerr << "The account is in no channel or group.\n";
     const WatchedChannels channels = built_in_channels();
-    std::cout << format_chat_list(chats, channel_ids(channels));
+    std::cout << format_chat_list(chats, channels);
     // A watched channel that the account is not in would give the reader nothing.
     for (std::size_t n = 1; n <= channels.size(); ++n) {
       const WatchedChannel& slot = channels[n - 1];

@@ -30,7 +30,7 @@ int run() {
     SupervisionIo io{std::cout, std::cerr, [&service] { pause_unless_stopped(reconnect_pause, [&service] { service.waiting(); }); },
                      time_stamp, stop_signal};
     report_to_service(service, client_settings, io, reader_console());
-    TelegramStart telegram = open_telegram(channel_ids(channels), std::cout, std::move(client_settings));
+    TelegramStart telegram = open_telegram(channels, std::cout, std::move(client_settings));
     const int status = run_reader(*telegram.client, telegram.phone_number, my_event_handler, io);
     service.waiting();  // a stop's STOPPING=1, if nothing waited since it came
     telegram.client->close();  // the grace for what was received, then TDLib closed cleanly

@@ -76,7 +76,7 @@ class ProxiedTdlib : public ::testing::Test {
     settings.database_directory = (directory_ / "Telegram").string();
     settings.api_id = 1;
     settings.api_hash = "0123456789abcdef0123456789abcdef";
-    settings.watched_channel_ids = {channel_id};
+    settings.watched_channels = {{channel_id, "", ""}};
     settings.now = td.now();
     settings.stop_requested = [this] { return stop_now() != 0; };
     auto client = open_proxied_client(settings, proxy, login, err, td.json_interface());

@@ -111,7 +111,7 @@ class UnderSystemd : public ::testing::Test {
     settings.database_directory = (directory_ / "Telegram").string();
     settings.api_id = 1;
     settings.api_hash = "0123456789abcdef0123456789abcdef";
-    settings.watched_channel_ids = {1385294675};
+    settings.watched_channels = {{1385294675, "", ""}};
     settings.now = td.now();
     settings.stop_requested = [stop] { return stop() != 0; };
     settings.wall_clock = [] { return std::int64_t{1700000010}; };

@@ -68,7 +68,7 @@ class StartUp : public ::testing::Test {
                [this] { return stop != 0; }, td.json_interface(), {}};
     io.settings.now = td.now();
     try {
-      TelegramStart telegram = open_telegram({1385294675}, io);
+      TelegramStart telegram = open_telegram({{1385294675, "", ""}}, io);
       const SupervisionIo supervision{console, err, [] {}, [] { return std::string("2026.01.02 03:04:05"); },
                                       [this] { return stop; }};
       td.later(json{{"@type", "updateOption"}, {"name", "x"}, {"value", nullptr}}, std::chrono::seconds(1));

@@ -83,7 +83,7 @@ TdlibSettings stand_in_settings(const std::filesystem::path& directory, FakeTdli
   settings.database_directory = (directory / "Telegram").string();
   settings.api_id = 1;
   settings.api_hash = "0123456789abcdef0123456789abcdef";
-  settings.watched_channel_ids = {1385294675};
+  settings.watched_channels = {{1385294675, "", ""}};
   settings.now = td.now();
   settings.wall_clock = [] { return std::int64_t{1700000010}; };
   return settings;

@@ -18,7 +18,7 @@
 #include "messaging/td_json.h"
 #include "settings.h"
 
-TelegramStart open_telegram(std::vector<std::int64_t> watched_channel_ids, const StartIo& io) {
+TelegramStart open_telegram(const WatchedChannels& watched, const StartIo& io) {
   Credentials credentials = read_credentials(io.environment);
   const std::optional<ProxySetting> proxy = read_proxy_setting(io.environment);
   const std::string session{session_name};
@@ -30,7 +30,7 @@ TelegramStart open_telegram(std::vector<std::int64_t> watched_channel_ids, const
   settings.database_directory = session;
   settings.api_id = credentials.api_id;
   settings.api_hash = std::move(credentials.api_hash);
-  settings.watched_channel_ids = std::move(watched_channel_ids);
+  settings.watched_channels = watched;
   settings.service_timeout = service_timeout;
   settings.stop_requested = io.stopped;
   start.login = std::make_unique<ConsoleLogin>(io.in, io.console, io.read_secret, io.stopped);

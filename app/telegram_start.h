@@ -36,16 +36,16 @@ struct StartIo {
 
 /// Does what open_telegram(watched, console) does, through `io`: in the working directory, with
 /// the credentials from `io.environment`.
-TelegramStart open_telegram(std::vector<std::int64_t> watched_channel_ids, const StartIo& io);
+TelegramStart open_telegram(const WatchedChannels& watched, const StartIo& io);
 
 /// Reads the credentials and the proxy (TELEGRAM_PROXY; none when unset) from the environment,
 /// makes sure that no other program holds the session in this folder, establishes the phone
 /// number (its line, its prompt and the login's prompts on `console`, the answers from standard
 /// input) and opens the client on the session, through the proxy where one is set.
-/// `watched_channel_ids` are the channels the client keeps open, none for none. A stop asked by
+/// `watched` are the channels the client keeps open, none for none. A stop asked by
 /// a signal ends the client's waits. `settings` brings the client's hooks; the rest is filled in.
 /// Throws std::runtime_error (or ClientError) naming what failed.
-TelegramStart open_telegram(std::vector<std::int64_t> watched_channel_ids, std::ostream& console, TdlibSettings settings = {});
+TelegramStart open_telegram(const WatchedChannels& watched, std::ostream& console, TdlibSettings settings = {});
 
 /// Flushes the standard streams and ends the program with `status` without running the exit
 /// handlers: TDLib's threads outlive main, and an ordinary exit would tear its crypto library

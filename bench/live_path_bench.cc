@@ -102,7 +102,7 @@ std::vector<double> live_path(const std::filesystem::path& folder, int count, st
                              }};
   TdlibSettings settings;
   settings.database_directory = (folder / "Telegram").string();
-  settings.watched_channel_ids = {channel_id};
+  settings.watched_channels = {{channel_id, "", ""}};
   settings.stop_requested = [&] { return posted == count && next >= queue.size(); };
   ScriptedLogin login;
   std::ostringstream err;

@@ -25,13 +25,13 @@ void print_rule_line(const HandlerOutput& output, const ReaderRule& rule, const 
 void handle(const IncomingMessage& message, const HandlerOutput& output, HandlingOutcome& outcome) {
   const std::optional<IncomingMessage> replied =
       message.fetch_replied ? message.fetch_replied() : std::nullopt;
-  const std::size_t slot = slot_of(output.channels, message.destination);
-  if (slot == 0) return;
+  const std::optional<std::size_t> slot = slot_of(output.channels, message.destination);
+  if (!slot) return;
   // The time the message came in, taken before any rule runs; another chat's message needs none.
   const std::string timenow = output.clock();
   outcome.watched = true;
-  outcome.slot = slot;
-  const WatchedChannel& channel = output.channels[slot - 1];
+  outcome.slot = *slot + 1;
+  const WatchedChannel& channel = output.channels[*slot];
   std::string text = upper_case(message.text);
   std::string signal;
   if (!replied) {

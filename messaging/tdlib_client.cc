@@ -14,6 +14,7 @@
 #include "messaging/td_objects.h"
 #include "messaging/tdlib_router.h"
 #include "messaging/translation.h"
+#include "messaging/watch.h"
 
 namespace {
 
@@ -59,7 +60,11 @@ class TdlibClient final : public TelegramClient {
         err_(err),
         router_(std::move(td), router_settings(settings_), [this](json update) { take(std::move(update)); },
                 [this](const std::string& text) { warn(text); }),
-        watched_{settings_.watched_channel_ids, std::vector<SlotState>(settings_.watched_channel_ids.size())} {}
+        watch_(settings_.watched_channels, chats_,
+               {[this](const json& query, const std::string& what) { return router_.ask(query, what); },
+                [this](const std::string& text) { warn(text); },
+                [this](const std::string& trouble) { settings_.on_trouble(false, trouble); }, settings_.wall_clock,
+                settings_.date_text}) {}
 
   // Releases: closes TDLib if the program did not, handing nothing over.
   ~TdlibClient() override { shut_down(); }
@@ -72,7 +77,7 @@ class TdlibClient final : public TelegramClient {
     if (!router_.has_instance()) router_.create_instance();
     log_in(phone_number);
     wait_until_connected();
-    watch_channels();
+    watch_.start();
   }
 
   void register_message_handler(MessageHandler handler) override { handler_ = std::move(handler); }
@@ -89,11 +94,8 @@ class TdlibClient final : public TelegramClient {
     while (true) {
       if (router_.stopping()) return finish_after_stop();
       if (router_.session().closed) throw session_ended();
-      if (!to_open_.empty()) {
-        open_pending();
-        continue;
-      }
-      tell(memberships_ending(watched_, chats_, settings_.wall_clock(), settings_.date_text));
+      if (watch_.open_next()) continue;
+      watch_.name_memberships_ending();
       if (handler_ && !kept_.empty()) {
         hand_over_next();
         continue;
@@ -117,34 +119,15 @@ class TdlibClient final : public TelegramClient {
  private:
   void warn(const std::string& text) { err_ << "WARNING:messaging:" + text + "\n" << std::flush; }
 
-  void tell(const WatchNews& news) {
-    for (const std::string& warning : news.warnings) warn(warning);
-    to_open_.insert(to_open_.end(), news.to_open.begin(), news.to_open.end());
-    if (!news.warnings.empty()) report_membership();
-  }
-
-  // The first slot whose chat the account is not in, for the service's status.
-  void report_membership() {
-    std::string trouble;
-    for (std::size_t slot = 0; slot < watched_.slots.size() && trouble.empty(); ++slot)
-      if (watched_.slots[slot].membership == Membership::absent)
-        trouble = "the account is not in " + slot_name(watched_, chats_, slot);
-    if (trouble != membership_trouble_) settings_.on_trouble(false, trouble);
-    membership_trouble_ = trouble;
-  }
-
   // Every update that is neither an answer nor the session's: the chats and the messages.
   void take(json update) {
     try {
-      if (apply_chat_update(chats_, update)) {
-        tell(watched_chat_changed(watched_, chats_, update, settings_.wall_clock(), settings_.date_text));
-        return;
-      }
+      if (watch_.take_chat_update(update)) return;
       const std::string type = type_of(update);
       if (type == "updateNewMessage") {
         json& message = update.at("message");
         if (is_scheduled(message)) return;
-        tell(upgrade_message(watched_, chats_, message));
+        watch_.new_message(message);
         kept_.push_back(std::move(message));
       } else if (type == "updateDeleteMessages") {
         // from_cache only means that TDLib let go of its copy; the post itself still stands.
@@ -164,7 +147,7 @@ class TdlibClient final : public TelegramClient {
     const TdlibRouter::Handling handling(router_);
     try {
       const std::int64_t chat_id = integer(message, "chat_id");
-      Translated translated = translate_message(message, destination(chat_id), watched_);
+      Translated translated = translate_message(message, destination(chat_id), watch_.slots());
       IncomingMessage& incoming = translated.message;
       if (translated.reply) {
         const auto [reply_chat, reply_id] = *translated.reply;
@@ -173,7 +156,7 @@ class TdlibClient final : public TelegramClient {
           return fetch_replied(reply_chat, reply_id, date);
         };
       }
-      warn_if_late(incoming);
+      warn_if_late(incoming, translated.slot);
       handler_(incoming);
     } catch (const json::exception& e) {
       warn("a message from TDLib had an unexpected shape and was ignored: " + std::string(e.what()));
@@ -181,17 +164,12 @@ class TdlibClient final : public TelegramClient {
   }
 
   // A command that reaches the expert late must not pass unseen; its trade id still carries the date.
-  void warn_if_late(const IncomingMessage& message) {
-    if (!slot_of(watched_, message.destination)) return;
+  void warn_if_late(const IncomingMessage& message, std::optional<std::size_t> slot) {
+    if (!slot) return;
     const std::int64_t age = settings_.wall_clock() - message.date;
     if (age > settings_.late_after.count())
       warn("message dated " + std::to_string(message.date) + " handed over " + std::to_string(age) +
            " seconds after it was posted");
-  }
-
-  std::optional<std::size_t> slot_of_chat(std::int64_t chat_id) const {
-    const auto known = chats_.chats.find(chat_id);
-    return known == chats_.chats.end() ? std::nullopt : slot_of(watched_, known->second.where);
   }
 
   // A post deleted while it waited for its turn is not acted on; one already handled stays so.
@@ -206,7 +184,7 @@ class TdlibClient final : public TelegramClient {
         ++it;
         continue;
       }
-      if (slot_of_chat(chat_id))
+      if (watch_.slot_of_chat(chat_id))
         warn("message dated " + std::to_string(integer(*it, "date")) +
              " was deleted in the channel before its turn came; it is not acted on");
       it = kept_.erase(it);
@@ -216,7 +194,7 @@ class TdlibClient final : public TelegramClient {
   // What was received and could not be handled is named, never lost without a word.
   void report_unhandled(const std::string& why) {
     for (const json& message : kept_) {
-      if (!slot_of_chat(integer(message, "chat_id"))) continue;
+      if (!watch_.slot_of_chat(integer(message, "chat_id"))) continue;
       err_ << "ERROR:messaging:message dated " + std::to_string(integer(message, "date")) + " dropped: " + why + "\n";
     }
     err_.flush();
@@ -309,84 +287,6 @@ class TdlibClient final : public TelegramClient {
                                                   " (" + describe_connection(router_.session().connection) + ")");
   }
 
-  // Posts of big channels reach a client in real time only while it has the channel open. The
-  // lists are loaded only until every watched chat is known: each load may meet flood control.
-  void watch_channels() {
-    if (watched_.ids.empty()) return;
-    const auto ask = [this](const json& query, const std::string& what) { return router_.ask(query, what); };
-    const auto all_known = [this] {
-      return std::all_of(watched_.ids.begin(), watched_.ids.end(), [this](std::int64_t id) { return chat_of(chats_, id) != 0; });
-    };
-    for (const auto& [list, name] : {std::pair{"chatListMain", "chat list"}, std::pair{"chatListArchive", "archived chat list"}})
-      if (const std::optional<json> failure = load_chat_list(ask, list, std::string("loading the ") + name, all_known))
-        warn(std::string("the ") + name + " could not be loaded: " + error_text(*failure));
-    for (std::size_t slot = 0; slot < watched_.ids.size(); ++slot) watch(slot);
-  }
-
-  // The account's status in a supergroup, as TDLib announced it or, failing that, as it answers.
-  json supergroup_status(std::int64_t supergroup_id) {
-    if (const auto known = chats_.supergroups.find(supergroup_id); known != chats_.supergroups.end()) return known->second;
-    const json supergroup =
-        router_.ask({{"@type", "getSupergroup"}, {"supergroup_id", supergroup_id}}, "the look-up of a watched channel");
-    if (is_error(supergroup)) return json();
-    return chats_.supergroups[supergroup_id] = supergroup.value("status", json());
-  }
-
-  BasicGroup basic_group(std::int64_t basic_group_id) {
-    if (const auto known = chats_.basic_groups.find(basic_group_id); known != chats_.basic_groups.end()) return known->second;
-    const json group =
-        router_.ask({{"@type", "getBasicGroup"}, {"basic_group_id", basic_group_id}}, "the look-up of a watched group");
-    if (is_error(group)) return {json(), false, 0};
-    return chats_.basic_groups[basic_group_id] = {group.value("status", json()), group.value("is_active", true),
-                                                  integer(group, "upgraded_to_supergroup_id")};
-  }
-
-  // Judges whether the account is in the slot's chat (following an upgrade first, which is no
-  // removal), and opens the chat where it is.
-  void watch(std::size_t slot) {
-    const std::int64_t id = watched_.ids[slot];
-    const std::int64_t chat_id = chat_of(chats_, id);
-    WatchNews news;
-    if (chat_id == 0) {
-      // Not among the chats TDLib knows: the channel may still be reached by its id.
-      const json answer = router_.ask({{"@type", "openChat"}, {"chat_id", supergroup_chat_id(id)}}, "opening the watched channel");
-      if (!is_error(answer)) return;
-      if (watched_.slots[slot].membership != Membership::absent)
-        warn("the watched channel " + std::to_string(id) +
-             " is not among the account's chats; has the account joined it? signal-chats lists the channels it is in (" +
-             error_text(answer) + ")");
-      watched_.slots[slot].membership = Membership::absent;
-      report_membership();
-      return;
-    }
-    std::int64_t open = chat_id;
-    json status;
-    if (chats_.chats.at(chat_id).where.kind == PeerKind::peerChat) {
-      const BasicGroup group = basic_group(id);
-      if (group.upgraded_to != 0) follow_upgrade(watched_, slot, group.upgraded_to, false, news);
-      if (watched_.slots[slot].followed == 0 && is_group_member(group)) status = {{"@type", "chatMemberStatusMember"}};
-    }
-    if (watched_.slots[slot].followed != 0) {
-      open = supergroup_chat_id(watched_.slots[slot].followed);
-      status = supergroup_status(watched_.slots[slot].followed);
-    } else if (chats_.chats.at(chat_id).where.kind == PeerKind::peerChannel) {
-      status = supergroup_status(id);
-    }
-    judge_membership(watched_, chats_, slot, status, settings_.wall_clock(), settings_.date_text, news);
-    tell(news);
-    if (watched_.slots[slot].membership != Membership::member) return;
-    const json answer = router_.ask({{"@type", "openChat"}, {"chat_id", open}}, "opening the watched channel");
-    if (is_error(answer)) warn("the watched chat " + std::to_string(open) + " could not be opened: " + error_text(answer));
-  }
-
-  // Chats to open again while running: a followed upgrade, a chat the account is back in.
-  void open_pending() {
-    const std::int64_t chat_id = to_open_.front();
-    to_open_.erase(to_open_.begin());
-    const json answer = router_.ask({{"@type", "openChat"}, {"chat_id", chat_id}}, "opening a watched chat");
-    if (is_error(answer)) warn("the watched chat " + std::to_string(chat_id) + " could not be opened: " + error_text(answer));
-  }
-
   // Closes TDLib, so that its database is left consistent, and names what was not handled.
   void shut_down() noexcept {
     if (shut_down_) return;
@@ -413,11 +313,9 @@ class TdlibClient final : public TelegramClient {
   std::ostream& err_;
   TdlibRouter router_;
   MessageHandler handler_;
-  ChatTable chats_;
-  WatchedChats watched_;
-  std::vector<std::int64_t> to_open_;  // chats to open from the run
-  std::deque<json> kept_;              // new messages not handed over yet, in order
-  std::string membership_trouble_;     // as last told
+  ChatTable chats_;  // the chats TDLib announced
+  Watch watch_;
+  std::deque<json> kept_;  // new messages not handed over yet, in order
   bool shut_down_ = false;
 };
 

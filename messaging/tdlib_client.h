@@ -15,6 +15,7 @@
 #include "messaging/client.h"
 #include "messaging/login.h"
 #include "messaging/td_json.h"
+#include "messaging/watched_channels.h"
 
 /// What the client is opened with.
 struct TdlibSettings {
@@ -25,8 +26,8 @@ struct TdlibSettings {
   /// or secret is never printed. `proxy_name` is how failures name the proxy.
   std::optional<nlohmann::json> proxy_request;
   std::string proxy_name;
-  /// bare ids of the watched channels (or basic groups), slot 1 first, kept open after each connection
-  std::vector<std::int64_t> watched_channel_ids;
+  /// the watched channels (or basic groups), slot 1 first, kept open after each connection
+  WatchedChannels watched_channels;
   /// How long a request outside a handling waits for its answer without the link.
   std::chrono::seconds service_timeout{30};
   /// How much connected time the fetch of a replied-to message waits for its answer.

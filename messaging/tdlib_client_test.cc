@@ -58,7 +58,7 @@ class TdlibClientTest : public ::testing::Test {
     settings.database_directory = database();
     settings.api_id = 94575;
     settings.api_hash = api_hash;
-    settings.watched_channel_ids = std::move(watched);
+    for (const std::int64_t id : watched) settings.watched_channels.push_back({id, "", ""});
     settings.now = td.now();
     settings.stop_requested = [this] { return stop || (stop_when_idle && td.idle()); };
     settings.wall_clock = [this] { return wall_clock; };
@@ -935,7 +935,7 @@ TEST_F(TdlibClientTest, EverySlotsChannelIsOpenedWarnedAboutAndWatchedForLateMes
   settings.database_directory = database();
   settings.api_id = 1;
   settings.api_hash = api_hash;
-  settings.watched_channel_ids = {channel_id, gold_id, 3333};
+  settings.watched_channels = {{channel_id, "", ""}, {gold_id, "", ""}, {3333, "", ""}};
   settings.now = td.now();
   settings.stop_requested = [this] { return td.idle(); };
   settings.wall_clock = [] { return std::int64_t{1700000000}; };

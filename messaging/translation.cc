@@ -28,7 +28,7 @@ std::string message_text(const json& content) {
   return "";
 }
 
-Translated translate_message(const json& message, const Destination& where, const WatchedChats& watched) {
+Translated translate_message(const json& message, const Destination& where, const WatchedSlots& watched) {
   Translated translated;
   IncomingMessage& incoming = translated.message;
   const std::int64_t chat_id = integer(message, "chat_id");
@@ -37,19 +37,19 @@ Translated translate_message(const json& message, const Destination& where, cons
   incoming.date = integer(message, "date");
   incoming.id = integer(message, "id");
   // A chat that no slot watches gets no fetch: its messages are dropped unread anyway.
-  const std::optional<std::size_t> slot = slot_of(watched, where);
+  const std::optional<std::size_t> slot = translated.slot = slot_of(watched, where);
   if (!slot) return translated;
-  const SlotState& state = watched.slots[*slot];
+  const SlotState& state = watched.states[*slot];
   const bool upgraded = state.followed != 0 && where.kind == PeerKind::peerChannel && where.id == state.followed;
   // The supergroup a watched basic group became speaks for that group's slot.
-  if (upgraded) incoming.destination = {PeerKind::peerChat, watched.ids[*slot]};
+  if (upgraded) incoming.destination = {PeerKind::peerChat, watched.channels[*slot].id};
   // Only a reply within the same chat answers a post of this chat; one that quotes another chat
   // (or a chat this account cannot see, chat id 0) stands as a post of its own. After an
   // upgrade, a reply to a post made before it names the old group.
   const json& reply_to = field(message, "reply_to");
   const std::int64_t reply_chat = integer(reply_to, "chat_id");
   if (type_of(reply_to) == "messageReplyToMessage" &&
-      (reply_chat == chat_id || (upgraded && reply_chat == basic_group_chat_id(watched.ids[*slot]))))
+      (reply_chat == chat_id || (upgraded && reply_chat == basic_group_chat_id(watched.channels[*slot].id))))
     translated.reply = std::make_pair(chat_id, incoming.id);
   return translated;
 }

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "messaging/chats.h"
+#include "messaging/watch.h"
 #include "messaging/incoming_message.h"
 
 /// A translated message, and whether (and how) the post it answers is to be fetched.
@@ -14,6 +15,7 @@ struct Translated {
   IncomingMessage message;  ///< without its fetch, which the client adds
   /// the reply's chat and own message id, for getRepliedMessage; nothing when no fetch is due
   std::optional<std::pair<std::int64_t, std::int64_t>> reply;
+  std::optional<std::size_t> slot;  ///< the slot its chat speaks for; nothing for a chat no slot watches
 };
 
 /// True for a scheduled message: no post yet; once published it comes again as an ordinary one.
@@ -25,8 +27,9 @@ std::string message_text(const nlohmann::json& content);
 /// `message` (a td_api message) as the reader's record, `where` being its chat's destination:
 /// text, destination, date and id. A message of the supergroup that a watched basic group
 /// became carries the group's destination. Only a message of a watched chat that replies within
-/// its own chat (after an upgrade, also to a post of the old group) gets a fetch.
-Translated translate_message(const nlohmann::json& message, const Destination& where, const WatchedChats& watched);
+/// its own chat (after an upgrade, also to a post of the old group) gets a fetch. The slot is
+/// looked up here once, for all that the client does with the message.
+Translated translate_message(const nlohmann::json& message, const Destination& where, const WatchedSlots& watched);
 
 /// The answer to getRepliedMessage as a record (text, date, id; destination from `table`).
 IncomingMessage replied_message(const nlohmann::json& message, const ChatTable& table);

@@ -20,7 +20,8 @@ constexpr std::int64_t upgraded_chat = -1001500000001;
 
 TEST(Translation, ATdlibMessageBecomesTheReadersRecordWithAFetchOnlyForRepliesThatCanBeMet) {
   // Slot 1 a channel, slot 2 a basic group that Telegram upgraded to a supergroup.
-  WatchedChats watched{{channel_id, group_id}, {SlotState{}, SlotState{upgraded_id}}};
+  const WatchedChannels channels{{channel_id, "", ""}, {group_id, "", ""}};
+  WatchedSlots watched{channels, {SlotState{}, SlotState{upgraded_id}}};
   const Destination channel{PeerKind::peerChannel, channel_id};
   const Destination group{PeerKind::peerChat, group_id};
   const Destination upgraded{PeerKind::peerChannel, upgraded_id};

@@ -1,9 +1,10 @@
 // The watched channels, one table built once from the settings and passed down: which slot a
-// message's destination or an export's chat belongs to, and the ids the client keeps open.
+// message's destination or an export's chat belongs to, and the chats the client keeps open.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,15 +18,14 @@ struct WatchedChannel {
   std::string signal_file;
 };
 
-/// The slots, slot 1 first.
+/// The slots, slot 1 first. A slot is looked up by its index in the table: 0 for slot 1, and so
+/// on; what the operator reads ("slot N") is the index plus 1.
 using WatchedChannels = std::vector<WatchedChannel>;
 
-/// The slot (counted from 1) whose channel, or basic group, `destination` is; 0 for none.
-std::size_t slot_of(const WatchedChannels& channels, const Destination& destination);
+/// The index of the slot whose channel, or basic group, `destination` is; nothing for any other
+/// chat (a user, a secret chat, an id no slot has).
+std::optional<std::size_t> slot_of(const WatchedChannels& channels, const Destination& destination);
 
-/// The slot (counted from 1) whose channel an export's chat "id" names, in today's form or in the
-/// form of exports made before 2021 (the number plus 2^33); 0 for none.
-std::size_t slot_of_export_chat(const WatchedChannels& channels, std::int64_t chat_id);
-
-/// The slots' ids, slot 1 first.
-std::vector<std::int64_t> channel_ids(const WatchedChannels& channels);
+/// The index of the slot whose channel an export's chat "id" names, in today's form or in the
+/// form of exports made before 2021 (the number plus 2^33); nothing for any other chat.
+std::optional<std::size_t> slot_of_export_chat(const WatchedChannels& channels, std::int64_t chat_id);

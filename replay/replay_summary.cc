@@ -125,7 +125,7 @@ std::string chat_note(const RecordingFacts& facts, const std::string& name, cons
   if (!a_channel)
     return name + " is the export of " + chat_of(facts) + ", which is no channel or group; its messages are replayed " +
            "as those of " + replayed_as(channels);
-  if (facts.chat_id && slot_of_export_chat(channels, *facts.chat_id) == 0) {
+  if (facts.chat_id && !slot_of_export_chat(channels, *facts.chat_id)) {
     if (channels.size() == 1)
       return name + " is the export of " + chat_of(facts) + ", not of " + replayed_as(channels) +
              "; its messages are replayed as the channel's";

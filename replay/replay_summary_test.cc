@@ -145,7 +145,7 @@ TEST(ReplaySummary, WithSeveralChannelsCountsEachSlotAndNamesEveryChannel) {
   for (const std::int64_t gold : {std::int64_t{2222}, (std::int64_t{1} << 33) + 2222}) {
     facts.chat_id = gold;
     EXPECT_EQ(chat_note(facts, "result.json", channels), "") << "slot 2's export, in either form of its id";
-    EXPECT_EQ(slot_of_export_chat({{1111, "", ""}, {2222, "", ""}}, gold), 2u);
+    EXPECT_EQ(slot_of_export_chat({{1111, "", ""}, {2222, "", ""}}, gold), std::optional<std::size_t>{1}) << "slot 2";
   }
-  EXPECT_EQ(slot_of_export_chat({{1111, "", ""}, {2222, "", ""}}, 3333), 0u);
+  EXPECT_EQ(slot_of_export_chat({{1111, "", ""}, {2222, "", ""}}, 3333), std::optional<std::size_t>{});
 }

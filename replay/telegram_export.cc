@@ -287,9 +287,9 @@ RecordedMessage new_message(const Scan& scan, std::int64_t id, Position start) {
   recorded.where.reserve(scan.name.size() + 21);
   recorded.where.append(scan.name).append(":").append(std::to_string(start.line));
   // An export holds one chat, the one the trader exported: its watched channel, or slot 1's.
-  const std::size_t slot = scan.facts->chat_id ? slot_of_export_chat(scan.channels, *scan.facts->chat_id) : 0;
-  recorded.message.destination = {PeerKind::peerChannel,
-                                  scan.channels.empty() ? 0 : scan.channels[slot > 0 ? slot - 1 : 0].id};
+  const std::optional<std::size_t> slot =
+      scan.facts->chat_id ? slot_of_export_chat(scan.channels, *scan.facts->chat_id) : std::nullopt;
+  recorded.message.destination = {PeerKind::peerChannel, scan.channels.empty() ? 0 : scan.channels[slot.value_or(0)].id};
   return recorded;
 }
 

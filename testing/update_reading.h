@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "messaging/chats.h"
+#include "messaging/watch.h"
 #include "messaging/quick_update.h"
 #include "messaging/td_objects.h"
 #include "messaging/translation.h"
@@ -34,14 +35,15 @@ inline std::string reading(const nlohmann::json& event) {
     ChatTable table;
     table.chats[channel_chat] = {{PeerKind::peerChannel, channel_id}, "Signals"};
     table.chats[group_chat] = {{PeerKind::peerChat, group_id}, "Group"};
-    WatchedChats watched{{channel_id, group_id}, {SlotState{}, SlotState{}}};
+    const WatchedChannels channels{{channel_id, "Signals", ""}, {group_id, "Group", ""}};
+    WatchedSlots watched{channels, {SlotState{}, SlotState{}}};
     const std::int64_t chat_id = integer(message, "chat_id");
     const auto known = table.chats.find(chat_id);
     const Destination where = known != table.chats.end() ? known->second.where : Destination{PeerKind::peerUser, chat_id};
     const WatchNews news = upgrade_message(watched, table, message);
     for (const std::string& warning : news.warnings) out += " [" + warning + "]";
     for (const std::int64_t chat : news.to_open) out += " open " + std::to_string(chat);
-    out += " followed " + std::to_string(watched.slots[1].followed);
+    out += " followed " + std::to_string(watched.states[1].followed);
     const Translated translated = translate_message(message, where, watched);
     const IncomingMessage& incoming = translated.message;
     out += " id " + std::to_string(incoming.id) + " date " + std::to_string(incoming.date) + " to " +
