@@ -15,20 +15,6 @@ constexpr double poll_seconds = 0.5;
 
 }  // namespace
 
-std::string duration_text(std::chrono::seconds duration) {
-  const auto seconds = duration.count();
-  if (seconds >= 60 && seconds % 60 == 0) return std::to_string(seconds / 60) + (seconds == 60 ? " minute" : " minutes");
-  return std::to_string(seconds) + " seconds";
-}
-
-// TDLib closed without being asked: the session was ended (from the phone's Settings → Devices,
-// or by the service), and TDLib has deleted its database.
-LoginNeeded session_ended() {
-  return LoginNeeded(
-      "the Telegram session was ended (logged out, for example from Settings > Devices on the phone); "
-      "log in again: run the reader once in a terminal and answer its questions");
-}
-
 TdlibRouter::TdlibRouter(TdJson td, RouterSettings settings, std::function<void(json)> on_update,
                          std::function<void(const std::string&)> warn)
     : td_(std::move(td)), settings_(std::move(settings)), on_update_(std::move(on_update)), warn_(std::move(warn)) {}

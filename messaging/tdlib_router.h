@@ -132,8 +132,3 @@ class TdlibRouter {
   QuickUpdates quick_;  // new messages without a node for every field
 };
 
-/// A duration as the reports say it: "10 minutes", "30 seconds".
-std::string duration_text(std::chrono::seconds duration);
-
-/// The failure of a session ended elsewhere: what happened and how to log in again.
-LoginNeeded session_ended();
