@@ -25,12 +25,12 @@ int run() {
   ServiceStatus service(service_manager(), std::move(names), [] { return std::chrono::steady_clock::now(); }, time_stamp,
                         [] { return stop_signal() != 0; });
   try {
-    // Settings, the phone number and the client; then the start (login, channels) and the run.
-    TdlibSettings client_settings;
+    // Settings, the phone number and the client, which the service's status observes; then the
+    // start (login, channels) and the run.
     SupervisionIo io{std::cout, std::cerr, [&service] { pause_unless_stopped(reconnect_pause, [&service] { service.waiting(); }); },
                      time_stamp, stop_signal};
-    report_to_service(service, client_settings, io, reader_console());
-    TelegramStart telegram = open_telegram(channel_ids(channels), std::cout, std::move(client_settings));
+    report_to_service(service, io, reader_console());
+    TelegramStart telegram = open_telegram(channel_ids(channels), std::cout, {}, &service);
     const int status = run_reader(*telegram.client, telegram.phone_number, my_event_handler, io);
     service.waiting();  // a stop's STOPPING=1, if nothing waited since it came
     telegram.client->close();  // the grace for what was received, then TDLib closed cleanly

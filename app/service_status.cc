@@ -61,6 +61,10 @@ void ServiceStatus::trouble(Trouble kind, const std::string& text) {
   send_status();
 }
 
+void ServiceStatus::trouble(ClientTrouble kind, const std::string& text) {
+  trouble(kind == ClientTrouble::flood_wait ? Trouble::flood_wait : Trouble::membership, text);
+}
+
 void ServiceStatus::waiting() {
   if (!manager_.notify) return;
   if (!stopping_sent_ && stop_requested_()) {
@@ -78,11 +82,7 @@ void ServiceStatus::waiting() {
   manager_.notify("WATCHDOG=1");
 }
 
-void report_to_service(ServiceStatus& service, TdlibSettings& client, SupervisionIo& io, ReaderConsole& console) {
-  client.on_wait = [&service] { service.waiting(); };
-  client.on_trouble = [&service](bool flood_wait, const std::string& text) {
-    service.trouble(flood_wait ? Trouble::flood_wait : Trouble::membership, text);
-  };
+void report_to_service(ServiceStatus& service, SupervisionIo& io, ReaderConsole& console) {
   io.started = [&service] { service.ready(); };
   io.link = [&service](bool connected) { service.link(connected); };
   console.handled = [&service, handled = console.handled](const HandlingOutcome& outcome) {

@@ -11,7 +11,7 @@
 #include "app/service_manager.h"
 #include "app/supervision.h"
 #include "intake/event_handler.h"
-#include "messaging/tdlib_client.h"
+#include "messaging/client_observer.h"
 
 /// Kinds of trouble, heaviest first: the status line shows the heaviest one there is.
 enum class Trouble { signal_file, membership, flood_wait };
@@ -27,8 +27,9 @@ struct StatusParts {
 /// The status line, in its one format: "LINK; watching A, B; last command: ... ; trouble: ...".
 std::string status_line(const StatusParts& parts);
 
-/// Keeps the service manager informed. Without a service manager every call does nothing.
-class ServiceStatus {
+/// Keeps the service manager informed. Without a service manager every call does nothing. It
+/// observes the client (its waits and troubles).
+class ServiceStatus final : public ClientObserver {
  public:
   using Clock = std::chrono::steady_clock;
 
@@ -45,9 +46,12 @@ class ServiceStatus {
   void command(const std::string& line, std::size_t slot);
   /// A trouble of `kind` began (`text` says it) or, with an empty text, is over.
   void trouble(Trouble kind, const std::string& text);
+  /// The client's trouble, as trouble does: a watched chat the account is not in, a fetch
+  /// waiting for flood control.
+  void trouble(ClientTrouble kind, const std::string& text) override;
   /// Called from every place where the reader waits: WATCHDOG=1 when a third of the interval is
   /// near, and STOPPING=1 once, when a stop has begun.
-  void waiting();
+  void waiting() override;
 
  private:
   void send_status();
@@ -64,7 +68,7 @@ class ServiceStatus {
   bool stopping_sent_ = false;
 };
 
-/// Wires `service` to what the reader does: the client's waits and troubles, supervision's
-/// start and link, and the handler's commands and signal files that could not be written. (The
-/// pause between attempts calls `waiting` itself, as it sleeps.)
-void report_to_service(ServiceStatus& service, TdlibSettings& client, SupervisionIo& io, ReaderConsole& console);
+/// Wires `service` to what the reader does: supervision's start and link, and the handler's
+/// commands and signal files that could not be written. (The pause between attempts calls
+/// `waiting` itself, as it sleeps.)
+void report_to_service(ServiceStatus& service, SupervisionIo& io, ReaderConsole& console);

@@ -112,17 +112,17 @@ class UnderSystemd : public ::testing::Test {
     settings.api_id = 1;
     settings.api_hash = "0123456789abcdef0123456789abcdef";
     settings.watched_channel_ids = {1385294675};
-    settings.now = td.now();
-    settings.stop_requested = [stop] { return stop() != 0; };
+    settings.router.now = td.now();
+    settings.router.stop_requested = [stop] { return stop() != 0; };
     settings.wall_clock = [] { return std::int64_t{1700000010}; };
     std::ostringstream err;
     SupervisionIo io{out, err, [] {}, [] { return std::string("2026.12.16 09:30:00"); }, stop};
     ReaderConsole console{{out, err, {{1385294675, "Kestrave VIP", (directory_ / "CHANNEL_01.txt").string()}},
                            [] { return std::string("2026.12.16 09:30:00"); }},
                           nullptr};
-    report_to_service(service, settings, io, console);
+    report_to_service(service, io, console);
     ScriptedLogin login;
-    auto client = open_tdlib_client(settings, login, err, td.json_interface());
+    auto client = open_tdlib_client(settings, login, err, td.json_interface(), &service);
     const int status = run_reader(*client, "+1", [&console](const IncomingMessage& message) {
       console.handled(handle_message(message, console.output));
     }, io);

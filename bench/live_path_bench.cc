@@ -103,7 +103,7 @@ std::vector<double> live_path(const std::filesystem::path& folder, int count, st
   TdlibSettings settings;
   settings.database_directory = (folder / "Telegram").string();
   settings.watched_channel_ids = {channel_id};
-  settings.stop_requested = [&] { return posted == count && next >= queue.size(); };
+  settings.router.stop_requested = [&] { return posted == count && next >= queue.size(); };
   ScriptedLogin login;
   std::ostringstream err;
   auto client = open_tdlib_client(settings, login, err, td);
