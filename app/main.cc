@@ -25,11 +25,12 @@ int run() {
   ServiceStatus service(service_manager(), std::move(names), [] { return std::chrono::steady_clock::now(); }, time_stamp,
                         [] { return stop_signal() != 0; });
   try {
-    // Settings, the phone number and the client, which the service's status observes; then the
-    // start (login, channels) and the run.
+    // Settings, the phone number and the client; then the start (login, channels) and the run.
+    // The service's status observes the client and supervision; the pause between attempts
+    // tells it of its wait itself, as it sleeps.
     SupervisionIo io{std::cout, std::cerr, [&service] { pause_unless_stopped(reconnect_pause, [&service] { service.waiting(); }); },
-                     time_stamp, stop_signal};
-    report_to_service(service, io, reader_console());
+                     time_stamp, stop_signal, &service};
+    report_to_service(service, reader_console());
     TelegramStart telegram = open_telegram(channel_ids(channels), std::cout, {}, &service);
     const int status = run_reader(*telegram.client, telegram.phone_number, my_event_handler, io);
     service.waiting();  // a stop's STOPPING=1, if nothing waited since it came

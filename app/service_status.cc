@@ -33,7 +33,7 @@ void ServiceStatus::send_status() {
   manager_.notify("STATUS=" + line);
 }
 
-void ServiceStatus::ready() {
+void ServiceStatus::started() {
   if (!manager_.notify) return;
   send_status();
   manager_.notify("READY=1");
@@ -82,9 +82,7 @@ void ServiceStatus::waiting() {
   manager_.notify("WATCHDOG=1");
 }
 
-void report_to_service(ServiceStatus& service, SupervisionIo& io, ReaderConsole& console) {
-  io.started = [&service] { service.ready(); };
-  io.link = [&service](bool connected) { service.link(connected); };
+void report_to_service(ServiceStatus& service, ReaderConsole& console) {
   console.handled = [&service, handled = console.handled](const HandlingOutcome& outcome) {
     if (!outcome.written.empty()) service.command(outcome.written, outcome.slot);
     if (handled) handled(outcome);

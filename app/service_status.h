@@ -28,8 +28,8 @@ struct StatusParts {
 std::string status_line(const StatusParts& parts);
 
 /// Keeps the service manager informed. Without a service manager every call does nothing. It
-/// observes the client (its waits and troubles).
-class ServiceStatus final : public ClientObserver {
+/// observes the client (its waits and troubles) and supervision (the start, the link).
+class ServiceStatus final : public ClientObserver, public SupervisionObserver {
  public:
   using Clock = std::chrono::steady_clock;
 
@@ -39,9 +39,9 @@ class ServiceStatus final : public ClientObserver {
                 std::function<std::string()> time_stamp, std::function<bool()> stop_requested);
 
   /// READY=1: the first start has returned.
-  void ready();
+  void started() override;
   /// The link came (true) or went (false), now.
-  void link(bool connected);
+  void link(bool connected) override;
   /// A command was written into slot `slot`'s signal file (counted from 1).
   void command(const std::string& line, std::size_t slot);
   /// A trouble of `kind` began (`text` says it) or, with an empty text, is over.
@@ -68,7 +68,6 @@ class ServiceStatus final : public ClientObserver {
   bool stopping_sent_ = false;
 };
 
-/// Wires `service` to what the reader does: supervision's start and link, and the handler's
-/// commands and signal files that could not be written. (The pause between attempts calls
-/// `waiting` itself, as it sleeps.)
-void report_to_service(ServiceStatus& service, SupervisionIo& io, ReaderConsole& console);
+/// Wires `service` to what the reader's handler does: its commands and the signal files that
+/// could not be written.
+void report_to_service(ServiceStatus& service, ReaderConsole& console);

@@ -116,11 +116,11 @@ class UnderSystemd : public ::testing::Test {
     settings.router.stop_requested = [stop] { return stop() != 0; };
     settings.wall_clock = [] { return std::int64_t{1700000010}; };
     std::ostringstream err;
-    SupervisionIo io{out, err, [] {}, [] { return std::string("2026.12.16 09:30:00"); }, stop};
+    SupervisionIo io{out, err, [] {}, [] { return std::string("2026.12.16 09:30:00"); }, stop, &service};
     ReaderConsole console{{out, err, {{1385294675, "Kestrave VIP", (directory_ / "CHANNEL_01.txt").string()}},
                            [] { return std::string("2026.12.16 09:30:00"); }},
                           nullptr};
-    report_to_service(service, io, console);
+    report_to_service(service, console);
     ScriptedLogin login;
     auto client = open_tdlib_client(settings, login, err, td.json_interface(), &service);
     const int status = run_reader(*client, "+1", [&console](const IncomingMessage& message) {
