@@ -1,6 +1,5 @@
 #include "app/service_status.h"
 
-#include <exception>
 #include <utility>
 
 
@@ -65,6 +64,11 @@ void ServiceStatus::trouble(ClientTrouble kind, const std::string& text) {
   trouble(kind == ClientTrouble::flood_wait ? Trouble::flood_wait : Trouble::membership, text);
 }
 
+void ServiceStatus::handled(const IncomingMessage&, const HandlingOutcome& outcome) {
+  if (!outcome.write_failure.empty()) trouble(Trouble::signal_file, outcome.write_failure);
+  if (!outcome.written.empty()) command(outcome.written, outcome.slot);
+}
+
 void ServiceStatus::waiting() {
   if (!manager_.notify) return;
   if (!stopping_sent_ && stop_requested_()) {
@@ -80,19 +84,4 @@ void ServiceStatus::waiting() {
   pinged_ = true;
   last_ping_ = now;
   manager_.notify("WATCHDOG=1");
-}
-
-void report_to_service(ServiceStatus& service, ReaderConsole& console) {
-  console.handled = [&service, handled = console.handled](const HandlingOutcome& outcome) {
-    if (!outcome.written.empty()) service.command(outcome.written, outcome.slot);
-    if (handled) handled(outcome);
-  };
-  console.output.write = [&service, write = console.output.write](const std::string& path, std::string_view line) {
-    try {
-      write(path, line);
-    } catch (const std::exception& failure) {
-      service.trouble(Trouble::signal_file, failure.what());
-      throw;
-    }
-  };
 }

@@ -28,8 +28,9 @@ struct StatusParts {
 std::string status_line(const StatusParts& parts);
 
 /// Keeps the service manager informed. Without a service manager every call does nothing. It
-/// observes the client (its waits and troubles) and supervision (the start, the link).
-class ServiceStatus final : public ClientObserver, public SupervisionObserver {
+/// observes the client (its waits and troubles), supervision (the start, the link) and the
+/// handling (each command written, a signal file that could not be written).
+class ServiceStatus final : public ClientObserver, public SupervisionObserver, public HandlingObserver {
  public:
   using Clock = std::chrono::steady_clock;
 
@@ -49,6 +50,9 @@ class ServiceStatus final : public ClientObserver, public SupervisionObserver {
   /// The client's trouble, as trouble does: a watched chat the account is not in, a fetch
   /// waiting for flood control.
   void trouble(ClientTrouble kind, const std::string& text) override;
+  /// The handling's command, as command does; a signal file that could not be written, as a
+  /// trouble until the next command is written.
+  void handled(const IncomingMessage& message, const HandlingOutcome& outcome) override;
   /// Called from every place where the reader waits: WATCHDOG=1 when a third of the interval is
   /// near, and STOPPING=1 once, when a stop has begun.
   void waiting() override;
@@ -68,6 +72,3 @@ class ServiceStatus final : public ClientObserver, public SupervisionObserver {
   bool stopping_sent_ = false;
 };
 
-/// Wires `service` to what the reader's handler does: its commands and the signal files that
-/// could not be written.
-void report_to_service(ServiceStatus& service, ReaderConsole& console);

@@ -107,7 +107,7 @@ std::vector<double> live_path(const std::filesystem::path& folder, int count, st
   ScriptedLogin login;
   std::ostringstream err;
   auto client = open_tdlib_client(settings, login, err, td);
-  client->register_message_handler([&output](const IncomingMessage& message) { handle_message(message, output); });
+  client->register_message_handler(EventHandler{output, {}});
   client->start("+1");
   client->run_until_disconnected();
   return added;
