@@ -18,19 +18,21 @@ namespace {
 int run() {
   catch_stop_signals();
   // The watched channels, built once from the settings.
-  const WatchedChannels& channels = reader_console().output.channels;
+  const WatchedChannels channels = built_in_channels();
   std::vector<std::string> names;
   for (const WatchedChannel& channel : channels) names.push_back(channel.name);
   // Under a service manager: readiness, a status line, liveness from every wait, the stop.
   ServiceStatus service(service_manager(), std::move(names), [] { return std::chrono::steady_clock::now(); }, time_stamp,
                         [] { return stop_signal() != 0; });
   try {
-    // Settings, the phone number and the client; then the start (login, channels) and the run.
-    TdlibSettings client_settings;
+    // The service's status observes the handling, the client and supervision; the pause between
+    // attempts tells it of its wait itself, as it sleeps. The handler that the client calls with
+    // each message writes to the console and the slots' signal files, by the local clock.
+    const EventHandler my_event_handler{{std::cout, std::cerr, channels, time_stamp}, {&service}};
     SupervisionIo io{std::cout, std::cerr, [&service] { pause_unless_stopped(reconnect_pause, [&service] { service.waiting(); }); },
-                     time_stamp, stop_signal};
-    report_to_service(service, client_settings, io, reader_console());
-    TelegramStart telegram = open_telegram(channels, std::cout, std::move(client_settings));
+                     time_stamp, stop_signal, &service};
+    // Settings, the phone number and the client; then the start (login, channels) and the run.
+    TelegramStart telegram = open_telegram(channels, std::cout, {}, &service);
     const int status = run_reader(*telegram.client, telegram.phone_number, my_event_handler, io);
     service.waiting();  // a stop's STOPPING=1, if nothing waited since it came
     telegram.client->close();  // the grace for what was received, then TDLib closed cleanly

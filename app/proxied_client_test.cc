@@ -77,8 +77,8 @@ class ProxiedTdlib : public ::testing::Test {
     settings.api_id = 1;
     settings.api_hash = "0123456789abcdef0123456789abcdef";
     settings.watched_channels = {{channel_id, "", ""}};
-    settings.now = td.now();
-    settings.stop_requested = [this] { return stop_now() != 0; };
+    settings.router.now = td.now();
+    settings.router.stop_requested = [this] { return stop_now() != 0; };
     auto client = open_proxied_client(settings, proxy, login, err, td.json_interface());
     const SupervisionIo io{out, err,
                            [this, pauses]() mutable {

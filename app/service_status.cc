@@ -1,6 +1,5 @@
 #include "app/service_status.h"
 
-#include <exception>
 #include <utility>
 
 
@@ -33,7 +32,7 @@ void ServiceStatus::send_status() {
   manager_.notify("STATUS=" + line);
 }
 
-void ServiceStatus::ready() {
+void ServiceStatus::started() {
   if (!manager_.notify) return;
   send_status();
   manager_.notify("READY=1");
@@ -61,6 +60,15 @@ void ServiceStatus::trouble(Trouble kind, const std::string& text) {
   send_status();
 }
 
+void ServiceStatus::trouble(ClientTrouble kind, const std::string& text) {
+  trouble(kind == ClientTrouble::flood_wait ? Trouble::flood_wait : Trouble::membership, text);
+}
+
+void ServiceStatus::handled(const IncomingMessage&, const HandlingOutcome& outcome) {
+  if (!outcome.write_failure.empty()) trouble(Trouble::signal_file, outcome.write_failure);
+  if (!outcome.written.empty()) command(outcome.written, outcome.slot);
+}
+
 void ServiceStatus::waiting() {
   if (!manager_.notify) return;
   if (!stopping_sent_ && stop_requested_()) {
@@ -76,25 +84,4 @@ void ServiceStatus::waiting() {
   pinged_ = true;
   last_ping_ = now;
   manager_.notify("WATCHDOG=1");
-}
-
-void report_to_service(ServiceStatus& service, TdlibSettings& client, SupervisionIo& io, ReaderConsole& console) {
-  client.on_wait = [&service] { service.waiting(); };
-  client.on_trouble = [&service](bool flood_wait, const std::string& text) {
-    service.trouble(flood_wait ? Trouble::flood_wait : Trouble::membership, text);
-  };
-  io.started = [&service] { service.ready(); };
-  io.link = [&service](bool connected) { service.link(connected); };
-  console.handled = [&service, handled = console.handled](const HandlingOutcome& outcome) {
-    if (!outcome.written.empty()) service.command(outcome.written, outcome.slot);
-    if (handled) handled(outcome);
-  };
-  console.output.write = [&service, write = console.output.write](const std::string& path, std::string_view line) {
-    try {
-      write(path, line);
-    } catch (const std::exception& failure) {
-      service.trouble(Trouble::signal_file, failure.what());
-      throw;
-    }
-  };
 }

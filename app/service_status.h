@@ -11,7 +11,7 @@
 #include "app/service_manager.h"
 #include "app/supervision.h"
 #include "intake/event_handler.h"
-#include "messaging/tdlib_client.h"
+#include "messaging/client_observer.h"
 
 /// Kinds of trouble, heaviest first: the status line shows the heaviest one there is.
 enum class Trouble { signal_file, membership, flood_wait };
@@ -27,8 +27,10 @@ struct StatusParts {
 /// The status line, in its one format: "LINK; watching A, B; last command: ... ; trouble: ...".
 std::string status_line(const StatusParts& parts);
 
-/// Keeps the service manager informed. Without a service manager every call does nothing.
-class ServiceStatus {
+/// Keeps the service manager informed. Without a service manager every call does nothing. It
+/// observes the client (its waits and troubles), supervision (the start, the link) and the
+/// handling (each command written, a signal file that could not be written).
+class ServiceStatus final : public ClientObserver, public SupervisionObserver, public HandlingObserver {
  public:
   using Clock = std::chrono::steady_clock;
 
@@ -38,16 +40,22 @@ class ServiceStatus {
                 std::function<std::string()> time_stamp, std::function<bool()> stop_requested);
 
   /// READY=1: the first start has returned.
-  void ready();
+  void started() override;
   /// The link came (true) or went (false), now.
-  void link(bool connected);
+  void link(bool connected) override;
   /// A command was written into slot `slot`'s signal file (counted from 1).
   void command(const std::string& line, std::size_t slot);
   /// A trouble of `kind` began (`text` says it) or, with an empty text, is over.
   void trouble(Trouble kind, const std::string& text);
+  /// The client's trouble, as trouble does: a watched chat the account is not in, a fetch
+  /// waiting for flood control.
+  void trouble(ClientTrouble kind, const std::string& text) override;
+  /// The handling's command, as command does; a signal file that could not be written, as a
+  /// trouble until the next command is written.
+  void handled(const IncomingMessage& message, const HandlingOutcome& outcome) override;
   /// Called from every place where the reader waits: WATCHDOG=1 when a third of the interval is
   /// near, and STOPPING=1 once, when a stop has begun.
-  void waiting();
+  void waiting() override;
 
  private:
   void send_status();
@@ -64,7 +72,3 @@ class ServiceStatus {
   bool stopping_sent_ = false;
 };
 
-/// Wires `service` to what the reader does: the client's waits and troubles, supervision's
-/// start and link, and the handler's commands and signal files that could not be written. (The
-/// pause between attempts calls `waiting` itself, as it sleeps.)
-void report_to_service(ServiceStatus& service, TdlibSettings& client, SupervisionIo& io, ReaderConsole& console);

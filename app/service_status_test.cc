@@ -54,6 +54,28 @@ TEST(ServiceStatus, TheHeaviestTroubleIsShownUntilItIsOver) {
                   }));
 }
 
+// As the handling's observer: a command written is the last command and ends a signal file's
+// trouble; a signal file that could not be written is that trouble; any other failure, or a
+// message of another chat, changes nothing.
+TEST(ServiceStatus, HearsTheHandlingsCommandsAndTheSignalFilesThatCouldNotBeWritten) {
+  std::vector<std::string> sent;
+  ServiceStatus service({[&sent](const std::string& state) { sent.push_back(state); }, {}}, {"VIP", "Gold"},
+                        [] { return std::chrono::steady_clock::time_point{}; }, [] { return std::string("T"); }, [] { return false; });
+  HandlingObserver& handling = service;
+  const IncomingMessage message;
+  HandlingOutcome unwritten{true, "", "cannot create signal file \"CHANNEL_02.txt\": Permission denied", 2};
+  unwritten.write_failure = unwritten.failure;
+  handling.handled(message, unwritten);
+  handling.handled(message, {true, "", "line 1 holds \"BUY\" or \"SELL\" but no \"@\": EURUSD BUY NOW", 1});
+  handling.handled(message, {});
+  handling.handled(message, {true, "/close EURUSD,1700000000", "", 1});
+  EXPECT_EQ(sent, (std::vector<std::string>{
+                      "STATUS=starting; watching VIP, Gold; last command: none; trouble: cannot create signal file "
+                      "\"CHANNEL_02.txt\": Permission denied",
+                      "STATUS=starting; watching VIP, Gold; last command: /close EURUSD,1700000000 at T in slot 1",
+                  }));
+}
+
 #ifndef _WIN32
 // The reader under a service manager, with the stand-in TDLib and a datagram socket of the
 // test's own as NOTIFY_SOCKET: what systemd hears, and when by the client's clock.
@@ -112,20 +134,17 @@ class UnderSystemd : public ::testing::Test {
     settings.api_id = 1;
     settings.api_hash = "0123456789abcdef0123456789abcdef";
     settings.watched_channels = {{1385294675, "", ""}};
-    settings.now = td.now();
-    settings.stop_requested = [stop] { return stop() != 0; };
+    settings.router.now = td.now();
+    settings.router.stop_requested = [stop] { return stop() != 0; };
     settings.wall_clock = [] { return std::int64_t{1700000010}; };
     std::ostringstream err;
-    SupervisionIo io{out, err, [] {}, [] { return std::string("2026.12.16 09:30:00"); }, stop};
-    ReaderConsole console{{out, err, {{1385294675, "Kestrave VIP", (directory_ / "CHANNEL_01.txt").string()}},
-                           [] { return std::string("2026.12.16 09:30:00"); }},
-                          nullptr};
-    report_to_service(service, settings, io, console);
+    SupervisionIo io{out, err, [] {}, [] { return std::string("2026.12.16 09:30:00"); }, stop, &service};
+    const EventHandler handler{{out, err, {{1385294675, "Kestrave VIP", (directory_ / "CHANNEL_01.txt").string()}},
+                                [] { return std::string("2026.12.16 09:30:00"); }},
+                               {&service}};
     ScriptedLogin login;
-    auto client = open_tdlib_client(settings, login, err, td.json_interface());
-    const int status = run_reader(*client, "+1", [&console](const IncomingMessage& message) {
-      console.handled(handle_message(message, console.output));
-    }, io);
+    auto client = open_tdlib_client(settings, login, err, td.json_interface(), &service);
+    const int status = run_reader(*client, "+1", handler, io);
     service.waiting();
     client->close();
     return status;

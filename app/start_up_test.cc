@@ -66,7 +66,7 @@ class StartUp : public ::testing::Test {
                },
                [this](std::string& line) { return static_cast<bool>(std::getline(secrets, line)); },
                [this] { return stop != 0; }, td.json_interface(), {}};
-    io.settings.now = td.now();
+    io.settings.router.now = td.now();
     try {
       TelegramStart telegram = open_telegram({{1385294675, "", ""}}, io);
       const SupervisionIo supervision{console, err, [] {}, [] { return std::string("2026.01.02 03:04:05"); },

@@ -13,6 +13,10 @@ constexpr const char* connected_line = "Connected to Telegram.\n";
 
 bool is_reconnectable(FailureKind kind) { return kind == FailureKind::timeout || kind == FailureKind::connection; }
 
+void tell_link(const SupervisionIo& io, bool connected) {
+  if (io.observer != nullptr) io.observer->link(connected);
+}
+
 int stopped(const SupervisionIo& io) {
   io.out.flush();
   return stopped_status(io.stop_signal());
@@ -24,7 +28,7 @@ void attempt(MessagingClient& client, const std::string& phone_number, const Sup
   client.start(phone_number);
   if (!client.is_connected()) return;
   io.out << connected_line << std::flush;
-  io.link(true);
+  tell_link(io, true);
   client.run_until_disconnected();
 }
 
@@ -34,7 +38,7 @@ int supervise(MessagingClient& client, const std::string& phone_number, const Su
   while (true) {
     if (io.stop_signal() != 0) return stopped(io);
     io.out << reconnect_line << std::flush;
-    io.link(false);
+    tell_link(io, false);
     try {
       attempt(client, phone_number, io);
     } catch (const Stopped&) {
@@ -68,13 +72,13 @@ int run_reader(MessagingClient& client, const std::string& phone_number, Message
     return end_after(failure, io.out, io.err, io.stop_signal());
   }
   io.out << "Telegram signal reader, waiting for message...\n" << std::flush;
-  io.started();
+  if (io.observer != nullptr) io.observer->started();
 
   // Not connected after the start (a blip while the channel was opened) is a connection failure
   // like any other, and so is a run that returns without a stop.
   if (client.is_connected()) {
     io.out << connected_line << std::flush;
-    io.link(true);
+    tell_link(io, true);
     try {
       client.run_until_disconnected();
     } catch (const Stopped&) {

@@ -8,6 +8,16 @@
 
 #include "messaging/client.h"
 
+/// Hears what supervision tells beside its console lines. Each call does nothing unless overridden.
+class SupervisionObserver {
+ public:
+  virtual ~SupervisionObserver() = default;
+  /// The first start has returned (its greeting is printed).
+  virtual void started() {}
+  /// "Connected" (true) or a reconnection (false) was printed.
+  virtual void link(bool /*connected*/) {}
+};
+
 /// Where supervision reports, how it pauses and what it asks about the time and a stop.
 struct SupervisionIo {
   std::ostream& out;                      ///< the reader's console lines
@@ -15,8 +25,7 @@ struct SupervisionIo {
   std::function<void()> pause;            ///< the pause after each reconnection attempt
   std::function<std::string()> clock;     ///< the local time stamp
   std::function<int()> stop_signal;       ///< the signal that asked to stop, 0 while none did
-  std::function<void()> started = [] {};  ///< the first start has returned
-  std::function<void(bool connected)> link = [](bool) {};  ///< "Connected" (true) or a reconnection (false) was printed
+  SupervisionObserver* observer = nullptr;  ///< hears the start and the link; none: nobody
 };
 
 /// Registers `handler` once, starts `client` with the phone number, prints the greeting and

@@ -84,7 +84,7 @@ TdlibSettings stand_in_settings(const std::filesystem::path& directory, FakeTdli
   settings.api_id = 1;
   settings.api_hash = "0123456789abcdef0123456789abcdef";
   settings.watched_channels = {{1385294675, "", ""}};
-  settings.now = td.now();
+  settings.router.now = td.now();
   settings.wall_clock = [] { return std::int64_t{1700000010}; };
   return settings;
 }
@@ -306,7 +306,7 @@ class SupervisedTdlib : public ::testing::Test {
   // Runs the reader until it ends; the pause notes itself and asks the stop once `pauses` ran out.
   int run(int pauses) {
     TdlibSettings settings = stand_in_settings(directory_, td);
-    settings.stop_requested = [this] { return stop != 0; };
+    settings.router.stop_requested = [this] { return stop != 0; };
     ScriptedLogin login;
     auto client = open_tdlib_client(settings, login, err, td.json_interface());
     const SupervisionIo io{out, err,

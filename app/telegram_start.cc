@@ -31,10 +31,10 @@ TelegramStart open_telegram(const WatchedChannels& watched, const StartIo& io) {
   settings.api_id = credentials.api_id;
   settings.api_hash = std::move(credentials.api_hash);
   settings.watched_channels = watched;
-  settings.service_timeout = service_timeout;
-  settings.stop_requested = io.stopped;
+  settings.router.service_timeout = service_timeout;
+  settings.router.stop_requested = io.stopped;
   start.login = std::make_unique<ConsoleLogin>(io.in, io.console, io.read_secret, io.stopped);
-  start.client = open_proxied_client(std::move(settings), proxy, *start.login, io.err, io.td);
+  start.client = open_proxied_client(std::move(settings), proxy, *start.login, io.err, io.td, io.observer);
   return start;
 }
 

@@ -32,6 +32,7 @@ struct StartIo {
   std::function<bool()> stopped;                       ///< a stop was asked
   TdJson td;
   TdlibSettings settings;  ///< the client's clocks and waits; the rest is filled in
+  ClientObserver* observer = nullptr;  ///< hears the client's waits and troubles; none: nobody
 };
 
 /// Does what open_telegram(watched, console) does, through `io`: in the working directory, with
@@ -43,9 +44,11 @@ TelegramStart open_telegram(const WatchedChannels& watched, const StartIo& io);
 /// number (its line, its prompt and the login's prompts on `console`, the answers from standard
 /// input) and opens the client on the session, through the proxy where one is set.
 /// `watched` are the channels the client keeps open, none for none. A stop asked by
-/// a signal ends the client's waits. `settings` brings the client's hooks; the rest is filled in.
-/// Throws std::runtime_error (or ClientError) naming what failed.
-TelegramStart open_telegram(const WatchedChannels& watched, std::ostream& console, TdlibSettings settings = {});
+/// a signal ends the client's waits. `settings` brings the client's clocks; the rest is filled
+/// in. `observer`, when given, hears the client's waits and troubles. Throws std::runtime_error
+/// (or ClientError) naming what failed.
+TelegramStart open_telegram(const WatchedChannels& watched, std::ostream& console, TdlibSettings settings = {},
+                            ClientObserver* observer = nullptr);
 
 /// Flushes the standard streams and ends the program with `status` without running the exit
 /// handlers: TDLib's threads outlive main, and an ordinary exit would tear its crypto library

@@ -9,10 +9,11 @@
 #include "messaging/os_support.h"
 #include "messaging/td_json.h"
 
-TelegramStart open_telegram(const WatchedChannels& watched, std::ostream& console, TdlibSettings settings) {
+TelegramStart open_telegram(const WatchedChannels& watched, std::ostream& console, TdlibSettings settings,
+                            ClientObserver* observer) {
   StartIo io{std::cin, console, std::cerr, process_environment,
              [&console](std::string& line) { return read_hidden_line(std::cin, console, line); },
-             [] { return stop_signal() != 0; }, real_td_json(), std::move(settings)};
+             [] { return stop_signal() != 0; }, real_td_json(), std::move(settings), observer};
   io.settings.date_text = time_stamp_at;
   return open_telegram(watched, io);
 }

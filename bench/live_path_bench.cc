@@ -103,11 +103,11 @@ std::vector<double> live_path(const std::filesystem::path& folder, int count, st
   TdlibSettings settings;
   settings.database_directory = (folder / "Telegram").string();
   settings.watched_channels = {{channel_id, "", ""}};
-  settings.stop_requested = [&] { return posted == count && next >= queue.size(); };
+  settings.router.stop_requested = [&] { return posted == count && next >= queue.size(); };
   ScriptedLogin login;
   std::ostringstream err;
   auto client = open_tdlib_client(settings, login, err, td);
-  client->register_message_handler([&output](const IncomingMessage& message) { handle_message(message, output); });
+  client->register_message_handler(EventHandler{output, {}});
   client->start("+1");
   client->run_until_disconnected();
   return added;

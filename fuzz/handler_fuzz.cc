@@ -82,6 +82,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       message, HandlerOutput{out, err, {{idChannel1, std::string(nameChannel1), signal_file()}},
                              [] { return std::string("2026.01.01 00:00:00"); }, write});
 
+  if (!outcome.write_failure.empty() && (outcome.write_failure != outcome.failure || !file_touched))
+    fail("a failed write is not the handling's failure, or no write was tried");
   if (outcome.written.empty()) {
     if (file_touched && outcome.failure.empty()) fail("the signal file was written but no line reported");
   } else {

@@ -1,11 +1,10 @@
 #include "intake/event_handler.h"
 
 #include <exception>
-#include <iostream>
+#include <ostream>
 #include <optional>
 
 #include "intake/rule_order.h"
-#include "intake/time_stamp.h"
 #include "settings.h"
 #include "signals/signal_line.h"
 #include "signals/text.h"
@@ -59,7 +58,12 @@ void handle(const IncomingMessage& message, const HandlerOutput& output, Handlin
   report.append("     MT4 signal: ").append(signal).append(" (Sent: ").append(sent).append(")\n \n");
   output.out << report;
   if (output.flush_each_message) output.out.flush();
-  output.write(channel.signal_file, signal);
+  try {
+    output.write(channel.signal_file, signal);
+  } catch (const std::exception& failure) {
+    outcome.write_failure = failure.what();
+    throw;
+  }
   outcome.written = std::move(signal);
 }
 }  // namespace
@@ -87,13 +91,7 @@ WatchedChannels built_in_channels() {
   return channels;
 }
 
-ReaderConsole& reader_console() {
-  static ReaderConsole console{{std::cout, std::cerr, built_in_channels(), time_stamp}, nullptr};
-  return console;
-}
-
-void my_event_handler(const IncomingMessage& message) {
-  const ReaderConsole& console = reader_console();
-  const HandlingOutcome outcome = handle_message(message, console.output);
-  if (console.handled) console.handled(outcome);
+void EventHandler::operator()(const IncomingMessage& message) const {
+  const HandlingOutcome outcome = handle_message(message, output);
+  for (HandlingObserver* observer : observers) observer->handled(message, outcome);
 }

@@ -27,7 +27,7 @@ struct HandlerOutput {
   bool flush_each_message = true;
 };
 
-/// What one handling did, for the replay's summary and for tests.
+/// What one handling did, for its observers (the service's status, the replay) and for tests.
 struct HandlingOutcome {
   bool watched = false;  ///< the message passed the channel filter
   std::string written;   ///< the signal line written, empty when none
@@ -35,6 +35,9 @@ struct HandlingOutcome {
   std::size_t slot = 0;  ///< the slot of its channel, counted from 1; 0 when not watched
   /// the console line of each rule that held, in the order they held, without its line feed
   std::vector<std::string> rules_held{};
+  /// why the signal file could not be written (then also the `failure`), empty when it was
+  /// written or nothing was to be written
+  std::string write_failure{};
 };
 
 /// Handles one message: keeps those of a watched channel, runs the reader rules in their order,
@@ -42,14 +45,20 @@ struct HandlingOutcome {
 /// A failed parse, fetch or file write ends this message's handling with a report on `err`.
 HandlingOutcome handle_message(const IncomingMessage& message, const HandlerOutput& output);
 
-/// Where the reader's handler reports: the console, and whoever wants to hear each outcome.
-struct ReaderConsole {
-  HandlerOutput output;  ///< standard output and error, the built-in slots and the local clock
-  std::function<void(const HandlingOutcome&)> handled;  ///< null: nobody
+/// Hears the outcome of each message handled, once its console lines are printed and its signal
+/// file is written (or could not be).
+class HandlingObserver {
+ public:
+  virtual ~HandlingObserver() = default;
+  /// `message` was handled, with `outcome`.
+  virtual void handled(const IncomingMessage& message, const HandlingOutcome& outcome) = 0;
 };
 
-/// The reader's console, set up once at start-up before the first message.
-ReaderConsole& reader_console();
-
-/// handle_message on the reader's console; then tells `reader_console().handled`, if set.
-void my_event_handler(const IncomingMessage& message);
+/// A handler as a program registers it with its client, called with one message: its output and
+/// its observers are bound when the program makes it.
+struct EventHandler {
+  HandlerOutput output;
+  std::vector<HandlingObserver*> observers;  ///< told in turn, after each handling
+  /// handle_message on `output`; then every observer hears the outcome.
+  void operator()(const IncomingMessage& message) const;
+};

@@ -265,3 +265,49 @@ TEST_F(Handler, EachSlotWritesItsOwnFileUnderItsOwnName) {
                             "Received trade breakeven from: Kestrave VIP" + at + signal_report("/breakeven EURUSD,1700000000"));
   EXPECT_EQ(err_.str(), "");
 }
+
+namespace {
+
+// Writes down what it hears, one line a message.
+class Heard final : public HandlingObserver {
+ public:
+  void handled(const IncomingMessage& message, const HandlingOutcome& outcome) override {
+    lines.push_back(std::to_string(message.date) + " slot " + std::to_string(outcome.slot) + ": written \"" +
+                    outcome.written + "\", failure \"" + outcome.failure + "\", write failure \"" +
+                    outcome.write_failure + "\"");
+  }
+  std::vector<std::string> lines;
+};
+
+}  // namespace
+
+// Every observer hears every message, in turn: a written command, a signal file that could not
+// be written (with the file's error, which is also the handling's failure), a failure that is
+// no write's, and a message of another chat.
+TEST_F(Handler, ObserversHearEachOutcomeAndAFailedWriteWithTheFilesError) {
+  const std::string unwritable = (dir_ / "missing-folder" / "CHANNEL_02.txt").string();
+  Heard first, second;
+  const EventHandler handler{HandlerOutput{out_, err_, {{1111, "Kestrave VIP", file_}, {2222, "Gold Room", unwritable}},
+                                           [] { return std::string("2026.01.02 03:04:05"); }},
+                             {&first, &second}};
+  const auto in = [](std::int64_t channel, IncomingMessage m) {
+    m.destination = {PeerKind::peerChannel, channel};
+    return m;
+  };
+  handler(in(1111, post("eurusd | buy @ 1.1", {}, 1)));
+  handler(in(2222, post("xauusd | sell @ 2000", {}, 2)));
+  handler(in(1111, post("eurusd buy now", {}, 3)));
+  handler(in(3333, post("gbpusd | buy @ 1.3", {}, 4)));
+  const std::string cannot = "cannot create signal file \"" + unwritable + "\": No such file or directory";
+  const std::vector<std::string> expected = {
+      "1 slot 1: written \"/open EURUSD,BUY,0,0,0,-1,-1,1\", failure \"\", write failure \"\"",
+      "2 slot 2: written \"\", failure \"" + cannot + "\", write failure \"" + cannot + "\"",
+      "3 slot 1: written \"\", failure \"line 1 holds \"BUY\" or \"SELL\" but no \"@\": EURUSD BUY NOW\", write failure \"\"",
+      "4 slot 0: written \"\", failure \"\", write failure \"\"",
+  };
+  EXPECT_EQ(first.lines, expected);
+  EXPECT_EQ(second.lines, expected);
+  EXPECT_EQ(file_content(), "/open EURUSD,BUY,0,0,0,-1,-1,1");
+  EXPECT_EQ(err_.str(), "ERROR:intake:message dated 2 dropped: " + cannot + "\n" +
+                            "ERROR:intake:message dated 3 dropped: line 1 holds \"BUY\" or \"SELL\" but no \"@\": EURUSD BUY NOW\n");
+}

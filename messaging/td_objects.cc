@@ -52,3 +52,17 @@ bool is_member_status(const json& status) {
 std::int64_t member_until(const json& status) {
   return type_of(status) == "chatMemberStatusMember" ? integer(status, "member_until_date") : 0;
 }
+
+std::string duration_text(std::chrono::seconds duration) {
+  const auto seconds = duration.count();
+  if (seconds >= 60 && seconds % 60 == 0) return std::to_string(seconds / 60) + (seconds == 60 ? " minute" : " minutes");
+  return std::to_string(seconds) + " seconds";
+}
+
+// TDLib closed without being asked: the session was ended (from the phone's Settings → Devices,
+// or by the service), and TDLib has deleted its database.
+LoginNeeded session_ended() {
+  return LoginNeeded(
+      "the Telegram session was ended (logged out, for example from Settings > Devices on the phone); "
+      "log in again: run the reader once in a terminal and answer its questions");
+}

@@ -1,12 +1,16 @@
 // Reading TDLib's JSON objects: one set of helpers for the live client and the tools that share
-// its session, so that a field of the wrong type or a missing one reads the same everywhere.
+// its session, so that a field of the wrong type or a missing one reads the same everywhere; and
+// the few words the client's reports share (a duration, a session ended elsewhere).
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
 
 #include <nlohmann/json.hpp>
+
+#include "messaging/client.h"
 
 /// The object's "@type", or "" when it is no object or has none.
 std::string type_of(const nlohmann::json& object);
@@ -33,3 +37,9 @@ bool is_member_status(const nlohmann::json& status);
 
 /// The end of a paid membership (chatMemberStatusMember's member_until_date), 0 when it has none.
 std::int64_t member_until(const nlohmann::json& status);
+
+/// A duration as the reports say it: "10 minutes", "30 seconds".
+std::string duration_text(std::chrono::seconds duration);
+
+/// The failure of a session ended elsewhere: what happened and how to log in again.
+LoginNeeded session_ended();

@@ -39,31 +39,19 @@ void log_tdlib_message(int verbosity_level, const char* message) {
   *tdlib_log << line << std::flush;
 }
 
-RouterSettings router_settings(const TdlibSettings& settings) {
-  RouterSettings router;
-  router.service_timeout = settings.service_timeout;
-  router.fetch_budget = settings.fetch_budget;
-  router.patience = settings.patience;
-  router.stop_grace = settings.stop_grace;
-  router.now = settings.now;
-  router.stop_requested = settings.stop_requested;
-  router.on_wait = settings.on_wait;
-  router.on_flood_wait = [on_trouble = settings.on_trouble](const std::string& text) { on_trouble(true, text); };
-  return router;
-}
-
 class TdlibClient final : public TelegramClient {
  public:
-  TdlibClient(TdlibSettings settings, LoginQuestions& questions, std::ostream& err, TdJson td)
+  TdlibClient(TdlibSettings settings, LoginQuestions& questions, std::ostream& err, TdJson td, ClientObserver* observer)
       : settings_(std::move(settings)),
         questions_(questions),
         err_(err),
-        router_(std::move(td), router_settings(settings_), [this](json update) { take(std::move(update)); },
+        observer_(observer != nullptr ? *observer : nobody_),
+        router_(std::move(td), settings_.router, observer_, [this](json update) { take(std::move(update)); },
                 [this](const std::string& text) { warn(text); }),
         watch_(settings_.watched_channels, chats_,
                {[this](const json& query, const std::string& what) { return router_.ask(query, what); },
                 [this](const std::string& text) { warn(text); },
-                [this](const std::string& trouble) { settings_.on_trouble(false, trouble); }, settings_.wall_clock,
+                [this](const std::string& trouble) { observer_.trouble(ClientTrouble::membership, trouble); }, settings_.wall_clock,
                 settings_.date_text}) {}
 
   // Releases: closes TDLib if the program did not, handing nothing over.
@@ -275,15 +263,15 @@ class TdlibClient final : public TelegramClient {
       // The user's typing is not the service's delay: the time-out counts from the last answer.
       const std::uint64_t serial = session.authorization_serial;
       if (!router_.wait_until([this, serial] { return router_.session().authorization_serial != serial; },
-                              router_.now() + settings_.service_timeout))
-        throw ClientError(FailureKind::timeout, "no answer from Telegram within " + duration_text(settings_.service_timeout) +
+                              router_.now() + settings_.router.service_timeout))
+        throw ClientError(FailureKind::timeout, "no answer from Telegram within " + duration_text(settings_.router.service_timeout) +
                                                     " while logging in (" + describe_connection(router_.session().connection) + ")");
     }
   }
 
   void wait_until_connected() {
-    if (!router_.wait_until([this] { return router_.session().connected; }, router_.now() + settings_.service_timeout))
-      throw ClientError(FailureKind::timeout, "Telegram could not be reached within " + duration_text(settings_.service_timeout) +
+    if (!router_.wait_until([this] { return router_.session().connected; }, router_.now() + settings_.router.service_timeout))
+      throw ClientError(FailureKind::timeout, "Telegram could not be reached within " + duration_text(settings_.router.service_timeout) +
                                                   " (" + describe_connection(router_.session().connection) + ")");
   }
 
@@ -295,7 +283,7 @@ class TdlibClient final : public TelegramClient {
     try {
       if (router_.has_instance() && !router_.session().closed) {
         router_.send_only({{"@type", "close"}});
-        router_.wait_until([this] { return router_.session().closed; }, router_.now() + settings_.service_timeout, false);
+        router_.wait_until([this] { return router_.session().closed; }, router_.now() + settings_.router.service_timeout, false);
       }
     } catch (...) {
       // Nothing more can be done at this point; TDLib recovers its database on the next start.
@@ -311,6 +299,8 @@ class TdlibClient final : public TelegramClient {
   TdlibSettings settings_;
   LoginQuestions& questions_;
   std::ostream& err_;
+  ClientObserver nobody_;  // hears nothing, for a client nobody observes
+  ClientObserver& observer_;
   TdlibRouter router_;
   MessageHandler handler_;
   ChatTable chats_;  // the chats TDLib announced
@@ -322,7 +312,7 @@ class TdlibClient final : public TelegramClient {
 }  // namespace
 
 std::unique_ptr<TelegramClient> open_tdlib_client(TdlibSettings settings, LoginQuestions& questions, std::ostream& err,
-                                                  TdJson td) {
+                                                  TdJson td, ClientObserver* observer) {
   try {
     create_private_directory(settings.database_directory);
   } catch (const std::runtime_error& e) {
@@ -333,5 +323,5 @@ std::unique_ptr<TelegramClient> open_tdlib_client(TdlibSettings settings, LoginQ
   td.execute(
       (R"({"@type":"setLogVerbosityLevel","new_verbosity_level":)" + std::to_string(tdlib_log_level) + "}").c_str());
   td.set_log_message_callback(tdlib_log_level, log_tdlib_message);
-  return std::make_unique<TdlibClient>(std::move(settings), questions, err, std::move(td));
+  return std::make_unique<TdlibClient>(std::move(settings), questions, err, std::move(td), observer);
 }

@@ -13,9 +13,11 @@
 #include <nlohmann/json.hpp>
 
 #include "messaging/client.h"
+#include "messaging/client_observer.h"
 #include "messaging/login.h"
 #include "messaging/td_json.h"
 #include "messaging/watched_channels.h"
+#include "messaging/tdlib_router.h"
 
 /// What the client is opened with.
 struct TdlibSettings {
@@ -28,28 +30,16 @@ struct TdlibSettings {
   std::string proxy_name;
   /// the watched channels (or basic groups), slot 1 first, kept open after each connection
   WatchedChannels watched_channels;
-  /// How long a request outside a handling waits for its answer without the link.
-  std::chrono::seconds service_timeout{30};
-  /// How much connected time the fetch of a replied-to message waits for its answer.
-  std::chrono::seconds fetch_budget{120};
-  /// Longest that one operation goes on while Telegram's flood control holds it back: a start's
-  /// request whose answer is late while the link stands, and the asking again after a 429.
-  std::chrono::seconds patience{600};
-  std::function<std::chrono::steady_clock::time_point()> now = [] { return std::chrono::steady_clock::now(); };
-  std::function<bool()> stop_requested = [] { return false; };  ///< polled while waiting
-  /// After a stop, how long the client goes on finishing what it has already received.
-  std::chrono::seconds stop_grace{5};
+  /// The waits: a request's budgets (outside a handling without the link, a fetch's connected
+  /// time), the patience with flood control, the stop's grace, the clock and the stop, polled
+  /// while waiting.
+  RouterSettings router;
   /// A message of the watched channel handed over later than this after its date is warned about.
   std::chrono::seconds late_after{60};
   /// Seconds since the Unix epoch by the system clock, for the age of a message.
   std::function<std::int64_t()> wall_clock = [] {
     return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
   };
-  /// Called each time the client is about to wait for TDLib (the run, a fetch, a start's waits).
-  std::function<void()> on_wait = [] {};
-  /// Told of trouble that the service's status shows, and with "" when it is over: a watched
-  /// chat the account is not in (`flood_wait` false), a fetch waiting for flood control (true).
-  std::function<void(bool flood_wait, const std::string& text)> on_trouble = [](bool, const std::string&) {};
   /// A date (seconds since the Unix epoch) as the warnings show it.
   std::function<std::string(std::int64_t)> date_text = [](std::int64_t seconds) { return std::to_string(seconds); };
 };
@@ -77,7 +67,9 @@ class TelegramClient : public MessagingClient {
 
 /// Opens the client: creates the database directory private to the user, routes TDLib's log
 /// to `err` ("WARNING:tdlib:...") with nothing else logged, and returns the client. Its login
-/// asks `questions`; its warnings go to `err`. Nothing is sent to TDLib before start. Throws
-/// ClientError when the directory cannot be made. `td` is real_td_json() except in tests.
+/// asks `questions`; its warnings go to `err`; `observer`, when given, hears each wait for TDLib
+/// and the troubles that the service's status shows (a watched chat the account is not in, a
+/// fetch waiting for flood control). Nothing is sent to TDLib before start. Throws ClientError
+/// when the directory cannot be made. `td` is real_td_json() except in tests.
 std::unique_ptr<TelegramClient> open_tdlib_client(TdlibSettings settings, LoginQuestions& questions, std::ostream& err,
-                                                  TdJson td);
+                                                  TdJson td, ClientObserver* observer = nullptr);

@@ -59,8 +59,8 @@ class TdlibClientTest : public ::testing::Test {
     settings.api_id = 94575;
     settings.api_hash = api_hash;
     for (const std::int64_t id : watched) settings.watched_channels.push_back({id, "", ""});
-    settings.now = td.now();
-    settings.stop_requested = [this] { return stop || (stop_when_idle && td.idle()); };
+    settings.router.now = td.now();
+    settings.router.stop_requested = [this] { return stop || (stop_when_idle && td.idle()); };
     settings.wall_clock = [this] { return wall_clock; };
     client = open_tdlib_client(std::move(settings), login, err, td.json_interface());
     client->register_message_handler([this](const IncomingMessage& message) { delivered.push_back(message); });
@@ -936,8 +936,8 @@ TEST_F(TdlibClientTest, EverySlotsChannelIsOpenedWarnedAboutAndWatchedForLateMes
   settings.api_id = 1;
   settings.api_hash = api_hash;
   settings.watched_channels = {{channel_id, "", ""}, {gold_id, "", ""}, {3333, "", ""}};
-  settings.now = td.now();
-  settings.stop_requested = [this] { return td.idle(); };
+  settings.router.now = td.now();
+  settings.router.stop_requested = [this] { return td.idle(); };
   settings.wall_clock = [] { return std::int64_t{1700000000}; };
   client = open_tdlib_client(std::move(settings), login, err, td.json_interface());
   client->register_message_handler([this](const IncomingMessage& message) { delivered.push_back(message); });

@@ -15,23 +15,10 @@ constexpr double poll_seconds = 0.5;
 
 }  // namespace
 
-std::string duration_text(std::chrono::seconds duration) {
-  const auto seconds = duration.count();
-  if (seconds >= 60 && seconds % 60 == 0) return std::to_string(seconds / 60) + (seconds == 60 ? " minute" : " minutes");
-  return std::to_string(seconds) + " seconds";
-}
-
-// TDLib closed without being asked: the session was ended (from the phone's Settings → Devices,
-// or by the service), and TDLib has deleted its database.
-LoginNeeded session_ended() {
-  return LoginNeeded(
-      "the Telegram session was ended (logged out, for example from Settings > Devices on the phone); "
-      "log in again: run the reader once in a terminal and answer its questions");
-}
-
-TdlibRouter::TdlibRouter(TdJson td, RouterSettings settings, std::function<void(json)> on_update,
+TdlibRouter::TdlibRouter(TdJson td, RouterSettings settings, ClientObserver& observer, std::function<void(json)> on_update,
                          std::function<void(const std::string&)> warn)
-    : td_(std::move(td)), settings_(std::move(settings)), on_update_(std::move(on_update)), warn_(std::move(warn)) {}
+    : td_(std::move(td)), settings_(std::move(settings)), observer_(observer), on_update_(std::move(on_update)),
+      warn_(std::move(warn)) {}
 
 void TdlibRouter::create_instance() {
   client_id_ = td_.create_client_id();
@@ -69,7 +56,7 @@ void TdlibRouter::accept(json event) {
 }
 
 bool TdlibRouter::take_in(Clock::time_point until) {
-  settings_.on_wait();
+  observer_.waiting();
   const double left = std::chrono::duration<double>(until - now()).count();
   const char* raw = td_.receive(std::clamp(left, 0.0, poll_seconds));
   if (raw == nullptr) return false;
@@ -100,12 +87,12 @@ json TdlibRouter::ask(const json& query, const std::string& what, std::optional<
   Operation operation{what, now()};
   // Whatever ends the ask ends its flood wait too.
   struct FloodWaitOver {
-    const RouterSettings& settings;
+    ClientObserver& observer;
     bool waited = false;
     ~FloodWaitOver() {
-      if (waited) settings.on_flood_wait("");
+      if (waited) observer.trouble(ClientTrouble::flood_wait, "");
     }
-  } flood_wait{settings_};
+  } flood_wait{observer_};
   while (true) {
     json answer = request_once(query, operation);
     const std::optional<std::int64_t> wait = flood_wait_seconds(answer);
@@ -121,7 +108,7 @@ json TdlibRouter::ask(const json& query, const std::string& what, std::optional<
                                " seconds for Telegram's flood control before " + what + " is asked again";
       warn_(text);
       flood_wait.waited = true;
-      settings_.on_flood_wait(text);
+      observer_.trouble(ClientTrouble::flood_wait, text);
     }
     wait_out(retry_at, operation);
   }

@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "messaging/client.h"
+#include "messaging/client_observer.h"
 #include "messaging/quick_update.h"
 #include "messaging/session_state.h"
 #include "messaging/td_json.h"
@@ -30,11 +31,6 @@ struct RouterSettings {
   std::chrono::seconds stop_grace{5};
   std::function<std::chrono::steady_clock::time_point()> now = [] { return std::chrono::steady_clock::now(); };
   std::function<bool()> stop_requested = [] { return false; };
-  /// Called each time the router is about to wait for TDLib: the places where the program waits.
-  std::function<void()> on_wait = [] {};
-  /// Told when a handling's request begins to wait for flood control (with the warning's text)
-  /// and when that wait is over (with "").
-  std::function<void(const std::string& text)> on_flood_wait = [](const std::string&) {};
 };
 
 /// Receives from one TDLib instance and routes what comes. One thread; not copyable.
@@ -44,8 +40,9 @@ class TdlibRouter {
   using json = nlohmann::json;
 
   /// `on_update` gets every event that is neither an answer nor a session update, in order;
-  /// `warn` gets the router's own warnings.
-  TdlibRouter(TdJson td, RouterSettings settings, std::function<void(json)> on_update,
+  /// `warn` gets the router's own warnings; `observer` hears each wait for TDLib and, as a
+  /// trouble, a handling's request that waits for flood control (with "" when that is over).
+  TdlibRouter(TdJson td, RouterSettings settings, ClientObserver& observer, std::function<void(json)> on_update,
               std::function<void(const std::string&)> warn);
   TdlibRouter(const TdlibRouter&) = delete;
   TdlibRouter& operator=(const TdlibRouter&) = delete;
@@ -120,6 +117,7 @@ class TdlibRouter {
 
   TdJson td_;
   RouterSettings settings_;
+  ClientObserver& observer_;
   std::function<void(json)> on_update_;
   std::function<void(const std::string&)> warn_;
   SessionState session_;
@@ -131,9 +129,3 @@ class TdlibRouter {
   std::optional<Clock::time_point> stop_deadline_;
   QuickUpdates quick_;  // new messages without a node for every field
 };
-
-/// A duration as the reports say it: "10 minutes", "30 seconds".
-std::string duration_text(std::chrono::seconds duration);
-
-/// The failure of a session ended elsewhere: what happened and how to log in again.
-LoginNeeded session_ended();

@@ -33,7 +33,9 @@ std::string ask_once(const Case& c) {
   RouterSettings settings;
   settings.now = td.now();
   settings.stop_requested = [&stop] { return stop; };
-  TdlibRouter router(td.json_interface(), settings, [](json) {}, [&warnings](const std::string& text) { warnings.push_back(text); });
+  ClientObserver nobody;
+  TdlibRouter router(td.json_interface(), settings, nobody, [](json) {},
+                     [&warnings](const std::string& text) { warnings.push_back(text); });
   router.create_instance();
   if (c.connected) td.update(FakeTdlib::connection("connectionStateReady"));
   router.take_in(router.now());
@@ -120,7 +122,8 @@ TEST(TdlibRouter, AnswersReachTheirRequestsAndEverythingElseGoesOnInOrder) {
   std::vector<std::string> updates;
   RouterSettings settings;
   settings.now = td.now();
-  TdlibRouter router(td.json_interface(), settings, [&updates](json update) { updates.push_back(update.value("@type", "")); },
+  ClientObserver nobody;
+  TdlibRouter router(td.json_interface(), settings, nobody, [&updates](json update) { updates.push_back(update.value("@type", "")); },
                      [](const std::string&) {});
   router.create_instance();
   td.on["getChat"] = [&](const json& request) {

@@ -5,6 +5,34 @@
 #include "replay/recording.h"
 #include "replay/replay_client.h"
 
+namespace {
+
+// Hears each handling and tells the replay's observers of it: counted, with the answered id the
+// recording gives and the console lines and error report that it printed.
+class Telling final : public HandlingObserver {
+ public:
+  Telling(std::span<ReplayObserver* const> observers, ReplayTally& tally, const std::optional<std::int64_t>& reply_to,
+          std::ostringstream& console, std::ostringstream& errors)
+      : observers_(observers), tally_(tally), reply_to_(reply_to), console_(console), errors_(errors) {}
+
+  void handled(const IncomingMessage& message, const HandlingOutcome& outcome) override {
+    count_handling(tally_, message.id, outcome);
+    const HandledMessage handled{message, reply_to_, outcome, console_.view(), errors_.view()};
+    for (ReplayObserver* observer : observers_) observer->message_handled(handled);
+    console_.str("");
+    if (!handled.errors.empty()) errors_.str("");
+  }
+
+ private:
+  std::span<ReplayObserver* const> observers_;
+  ReplayTally& tally_;
+  const std::optional<std::int64_t>& reply_to_;
+  std::ostringstream& console_;
+  std::ostringstream& errors_;
+};
+
+}  // namespace
+
 bool replay_recording(std::istream& input, const std::string& name, std::span<ReplayObserver* const> observers,
                       const ReplaySetup& setup) {
   ReplayTally tally;
@@ -23,6 +51,7 @@ bool replay_recording(std::istream& input, const std::string& name, std::span<Re
   // The client handles each message before it reads the next. The message tells how to fetch
   // what it answers; which id that is, only the recording tells.
   std::optional<std::int64_t> reply_to;
+  Telling telling(observers, tally, reply_to, console, errors);
   std::string bad_input;
   try {
     RecordedMessages recorded = read_recording(input, name, setup.channels, &facts);
@@ -43,14 +72,7 @@ bool replay_recording(std::istream& input, const std::string& name, std::span<Re
       }
       return next;
     });
-    client->register_message_handler([&](const IncomingMessage& message) {
-      const HandlingOutcome outcome = handle_message(message, output);
-      count_handling(tally, message.id, outcome);
-      const HandledMessage handled{message, reply_to, outcome, console.view(), errors.view()};
-      for (ReplayObserver* observer : observers) observer->message_handled(handled);
-      console.str("");
-      if (!handled.errors.empty()) errors.str("");
-    });
+    client->register_message_handler(EventHandler{output, {&telling}});
     client->start("");
     client->run_until_disconnected();
   } catch (const ReplayError& error) {

@@ -55,8 +55,8 @@ struct ReplaySetup {
   std::function<void(const std::string& path, std::string_view line)> write = write_signal_file;
 };
 
-/// Replays the recording `input` (either format), called `name` in what is told, through
-/// handle_message, and tells every observer, in turn, of each message and of the end. Returns
+/// Replays the recording `input` (either format), called `name` in what is told, through the
+/// reader's handler (EventHandler), and tells every observer, in turn, of each message and of the end. Returns
 /// true when the whole recording was replayed, false when bad input stopped it.
 bool replay_recording(std::istream& input, const std::string& name, std::span<ReplayObserver* const> observers,
                       const ReplaySetup& setup = {});
