@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "messaging/fast_json.h"
-#include "replay/replay_client.h"
+#include "replay/recorded_messages.h"
 
 namespace {
 

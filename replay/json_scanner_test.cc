@@ -7,7 +7,7 @@
 #include <string>
 
 #include "messaging/fast_json.h"
-#include "replay/replay_client.h"
+#include "replay/recorded_messages.h"
 
 namespace {
 
