@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <iterator>
 #include <vector>
 
@@ -50,14 +51,16 @@ std::string without_target_indexes(std::string_view line, DigitAfter digit_after
     std::sort(begin, end);
     end = std::unique(begin, end);
   }
-  std::string result;
-  result.reserve(line.size());
+  // Sized once and filled by copies: each index is one byte.
+  std::string result(line.size() - static_cast<std::size_t>(end - begin), '\0');
+  char* out = result.data();
   std::size_t from = 0;
   for (const std::size_t* i = begin; i != end; ++i) {
-    result.append(line, from, *i - from);
+    std::memcpy(out, line.data() + from, *i - from);
+    out += *i - from;
     from = *i + 1;
   }
-  result.append(line, from);
+  std::memcpy(out, line.data() + from, line.size() - from);
   return result;
 }
 
