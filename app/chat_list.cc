@@ -14,7 +14,7 @@
 #include "messaging/chats.h"
 #include "messaging/td_objects.h"
 #include "settings.h"
-#include "signals/text.h"
+#include "signals/unicode.h"
 
 namespace {
 

@@ -7,9 +7,11 @@
 #include <string>
 #include <string_view>
 
+#include "signals/keyword_search.h"
 #include "signals/reader_rule.h"
 #include "signals/symbols.h"
-#include "signals/text.h"
+#include "signals/target_indexes.h"
+#include "signals/unicode.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "intake/event_handler.h"
 #include "settings.h"
 #include "signals/signal_line_check.h"
-#include "signals/text.h"
+#include "signals/unicode.h"
 
 namespace {
 

@@ -4,6 +4,7 @@
 #include <sstream>
 #include <string>
 
+#include "replay/json_lines.h"
 #include "replay/replay_client.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -6,8 +6,9 @@
 
 #include "intake/rule_order.h"
 #include "settings.h"
+#include "signals/combined_text.h"
 #include "signals/signal_line.h"
-#include "signals/text.h"
+#include "signals/unicode.h"
 
 namespace {
 
@@ -43,8 +44,7 @@ void handle(const IncomingMessage& message, const HandlerOutput& output, Handlin
     const std::string id = trade_id(replied->date);
     const std::string reply_text = std::move(text);
     const RuleText reply(reply_text);
-    text = upper_case(replied->text);
-    text.append("\nREPLY:\n").append(reply_text);
+    text = combined_text(upper_case(replied->text), reply_text);
     for (const ReaderRule* rule : reply_rules()) {
       if (!rule->condition(reply)) continue;
       print_rule_line(output, *rule, channel.name, timenow, outcome);

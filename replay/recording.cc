@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "replay/json_lines.h"
 #include "replay/telegram_export.h"
 
 namespace {

@@ -1,56 +1,10 @@
 // A messaging client that plays recorded messages instead of talking to Telegram.
 #pragma once
 
-#include <cstddef>
-#include <cstdint>
-#include <functional>
-#include <istream>
 #include <memory>
-#include <optional>
-#include <stdexcept>
-#include <string>
 
 #include "messaging/client.h"
-
-/// One message as a recording holds it.
-struct RecordedMessage {
-  IncomingMessage message;  ///< with its id, without its fetch; the replay client adds it
-  std::optional<std::int64_t> reply_to;
-  std::string where;  ///< its place in the recording for error messages ("file.jsonl:12")
-};
-
-/// Yields the recording's messages in order, then nothing. Throws ReplayError on bad input.
-using RecordedMessages = std::function<std::optional<RecordedMessage>()>;
-
-/// What a recording tells about itself beside its messages; its reader fills this in as it goes.
-struct RecordingFacts {
-  bool empty = false;        ///< the input holds nothing but white space
-  bool chat_known = false;   ///< an export's top object was read up to its "messages"
-  std::string chat_type;     ///< the export's "type" ("public_channel", "personal_chat", ...), or ""
-  std::string chat_name;     ///< the export's "name", or ""
-  std::optional<std::int64_t> chat_id;  ///< the export's "id"
-  bool local_dates = false;  ///< a date was taken from "date" as local time, for want of "date_unixtime"
-  std::size_t service_entries = 0;  ///< entries of the export that are no message
-};
-
-/// Bad input in a recording; what() says where ("result.json:12: expected ...").
-class ReplayError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
-
-/// How a recording reader parses its JSON: by simdjson where the values are plain and by
-/// nlohmann-json for all else, or by nlohmann-json alone. Both give the same messages and the same
-/// errors; the second is there for the tests and the fuzz target that hold the first to that.
-enum class JsonParsing { fast, general };
-
-/// Reads JSON lines, one message a line, blank lines ignored:
-/// {"id": 17, "date": 1700000000, "peer": {"type": "channel", "id": 1385294675},
-///  "text": "...", "reply_to": 12}
-/// `name` is used in error messages; `head` holds text already taken from the start of
-/// `input`, read before it.
-RecordedMessages read_json_lines(std::istream& input, std::string name, std::string head = {},
-                                 JsonParsing parsing = JsonParsing::fast);
+#include "replay/recorded_messages.h"
 
 /// A client that delivers the recorded messages, in order, during run_until_disconnected and
 /// returns when they are used up; each is handled before the next one is asked for. A reply's

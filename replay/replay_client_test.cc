@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "replay/json_lines.h"
+
 namespace {
 
 struct Seen {

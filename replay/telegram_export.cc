@@ -1,9 +1,6 @@
 #include "replay/telegram_export.h"
 
-#include <charconv>
 #include <cstdint>
-#include <cstring>
-#include <ctime>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -13,180 +10,24 @@
 #include <nlohmann/json.hpp>
 
 #include "messaging/fast_json.h"
+#include "replay/export_dates.h"
+#include "replay/json_scanner.h"
 
 namespace {
 
 using nlohmann::json;
 
-// Large enough that reading costs little per byte, small beside any export worth streaming.
-constexpr std::size_t chunk_size = std::size_t{1} << 16;
-
-/// A place in the export: line and column (in characters), both counted from 1.
-struct Position {
-  std::size_t line = 1;
-  std::size_t column = 1;
-};
-
-void advance(Position& at, char c) {
-  if (c == '\n') {
-    ++at.line;
-    at.column = 1;
-  } else if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) {  // UTF-8 continuation bytes add no column
-    ++at.column;
-  }
-}
-
-/// advance() over `n` bytes at once: the lines they end, then the characters after the last.
-void advance_over(Position& at, const char* bytes, std::size_t n) {
-  const char* const end = bytes + n;
-  for (const char* line_end; (line_end = static_cast<const char*>(std::memchr(bytes, '\n', static_cast<std::size_t>(end - bytes)))) != nullptr;
-       bytes = line_end + 1) {
-    ++at.line;
-    at.column = 1;
-  }
-  for (; bytes < end; ++bytes) at.column += (static_cast<unsigned char>(*bytes) & 0xC0) != 0x80;
-}
-
-/// The reading state of one export. The input passes through a buffer of one chunk; only the
-/// message being read is held whole, so memory stays small whatever the export's size.
-struct Scan {
-  std::istream& input;
-  std::string name;
-  std::string buffer;  // bytes from `pos` on are not yet consumed
-  std::size_t pos = 0;
-  Position at{};       // of the byte at `pos`
+/// The reading state of one export: the scanner's, and where in the export it is. The input
+/// passes through a buffer of one chunk; only the message being read is held whole, so memory
+/// stays small whatever the export's size.
+struct Scan : JsonScan {
   enum class Stage { before_messages, in_messages, finished } stage = Stage::before_messages;
   bool first_message = true;
-  std::string value{};  // the message (or other value) being taken; reused
   RecordingFacts spare{};
   RecordingFacts* facts = nullptr;  // where the export's chat and the like are told: the caller's, or spare
   WatchedChannels channels{};       // the export goes to its chat's slot, or slot 1's
   std::unique_ptr<FastJson> fast{};  // null: nlohmann-json alone
 };
-
-[[noreturn]] void fail(const Scan& scan, Position at, const std::string& what) {
-  throw ReplayError(scan.name + ":" + std::to_string(at.line) + ":" + std::to_string(at.column) + ": " + what);
-}
-
-[[noreturn]] void fail_cut_short(const Scan& scan, const std::string& expected) {
-  fail(scan, scan.at, "the export ends early (is it cut short?): expected " + expected);
-}
-
-/// Makes a byte available at `pos`; false at the end of the input.
-bool more(Scan& scan) {
-  if (scan.pos < scan.buffer.size()) return true;
-  if (scan.buffer.capacity() > 2 * chunk_size) std::string().swap(scan.buffer);  // a large head, used up
-  scan.buffer.resize(chunk_size);
-  scan.input.read(scan.buffer.data(), static_cast<std::streamsize>(chunk_size));
-  if (scan.input.bad()) throw ReplayError(scan.name + ": read error");
-  scan.buffer.resize(static_cast<std::size_t>(scan.input.gcount()));
-  scan.pos = 0;
-  return !scan.buffer.empty();
-}
-
-bool is_space(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
-
-void consume(Scan& scan) { advance(scan.at, scan.buffer[scan.pos++]); }
-
-/// Skips white space and returns the byte after it, which stays unconsumed.
-char next_char(Scan& scan, const std::string& expected) {
-  for (;;) {
-    if (!more(scan)) fail_cut_short(scan, expected);
-    const char c = scan.buffer[scan.pos];
-    if (!is_space(c)) return c;
-    consume(scan);
-  }
-}
-
-/// Moves the JSON value that begins at `pos` (at `start`) into scan.value. Its end is found by
-/// its strings and brackets alone; the JSON parser checks the value afterwards. `what` names it.
-/// The bytes are looked at in runs (a string's up to its next quote or backslash), and the
-/// position is moved over each run at once.
-void take_value(Scan& scan, Position start, const char* what) {
-  scan.value.clear();
-  const char first = scan.buffer[scan.pos];
-  const bool scalar = first != '{' && first != '[' && first != '"';
-  std::size_t depth = 0;
-  bool in_string = false;
-  bool escaped = false;
-  bool done = false;
-  while (!done) {
-    if (!more(scan)) {
-      if (scalar) return;  // a number or literal may end the input; the parser judges it
-      fail_cut_short(scan, std::string("the end of the ") + what + " that begins at line " + std::to_string(start.line) + ", column " +
-                               std::to_string(start.column));
-    }
-    const char* const data = scan.buffer.data();
-    const std::size_t size = scan.buffer.size();
-    const std::size_t from = scan.pos;
-    std::size_t i = from;
-    if (scalar) {
-      while (i < size && data[i] != ',' && data[i] != '}' && data[i] != ']' && !is_space(data[i])) ++i;
-      done = i < size;
-    } else {
-      while (i < size && !done) {
-        if (in_string) {
-          if (escaped) {
-            escaped = false;
-            ++i;
-            continue;
-          }
-          while (i < size && data[i] != '"' && data[i] != '\\') ++i;
-          if (i == size) break;
-          if (data[i] == '\\') {
-            escaped = true;
-          } else {
-            in_string = false;
-            done = depth == 0;
-          }
-        } else {
-          const char c = data[i];
-          if (c == '"') {
-            in_string = true;
-          } else if (c == '{' || c == '[') {
-            ++depth;
-          } else if (c == '}' || c == ']') {
-            done = --depth == 0;
-          }
-        }
-        ++i;
-      }
-    }
-    advance_over(scan.at, data + from, i - from);
-    scan.value.append(data + from, i - from);
-    scan.pos = i;
-  }
-}
-
-std::string reason_of(const json::parse_error& error) {
-  // Drop the library's prefix and its position within the value: the caller says where.
-  const std::string what = error.what();
-  const std::size_t head = what.find("parse error");
-  const std::size_t colon = head == std::string::npos ? std::string::npos : what.find(": ", head);
-  return colon == std::string::npos ? what : what.substr(colon + 2);
-}
-
-/// Parses scan.value, taken at `start`; a syntax error or ill-formed UTF-8 is reported at its
-/// own place in the export.
-json parse_value(const Scan& scan, Position start) {
-  try {
-    return json::parse(scan.value);
-  } catch (const json::parse_error& error) {
-    Position at = start;
-    for (std::size_t i = 0; i + 1 < error.byte && i < scan.value.size(); ++i) advance(at, scan.value[i]);
-    fail(scan, at, "not valid JSON: " + reason_of(error));
-  } catch (const json::exception& error) {  // a number too large for any type
-    fail(scan, start, std::string("not valid JSON: ") + error.what());
-  }
-}
-
-/// Takes a value the reader does not use, and checks that it is valid JSON.
-void skip_value(Scan& scan) {
-  const Position start = scan.at;
-  take_value(scan, start, "value");
-  if (scan.fast && scan.fast->parse(scan.value)) return;  // what simdjson takes, nlohmann-json takes too
-  if (!json::accept(scan.value)) parse_value(scan, start);
-}
 
 std::optional<std::int64_t> integer_of(const json& value) {
   if (!value.is_number_integer()) return std::nullopt;
@@ -194,50 +35,6 @@ std::optional<std::int64_t> integer_of(const json& value) {
       value.get<std::uint64_t>() > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
     return std::nullopt;
   return value.get<std::int64_t>();
-}
-
-std::optional<std::int64_t> seconds_of(std::string_view digits) {
-  std::int64_t seconds = 0;
-  const char* const end = digits.data() + digits.size();
-  const auto [stop, error] = std::from_chars(digits.data(), end, seconds);
-  if (digits.empty() || digits.front() == '-' || error != std::errc() || stop != end) return std::nullopt;
-  return seconds;
-}
-
-bool is_leap_year(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
-
-/// Seconds since the Unix epoch of a "date" such as "2020-09-15T12:34:56", the exporting
-/// computer's clock without its zone: taken as local time here, a time that a clock change
-/// repeats or skips as mktime takes it. Nothing for any other form or an impossible date.
-std::optional<std::int64_t> local_seconds_of(const std::string& text) {
-  constexpr std::string_view form = "0000-00-00T00:00:00";
-  if (text.size() != form.size()) return std::nullopt;
-  for (std::size_t i = 0; i < form.size(); ++i) {
-    const bool digit = text[i] >= '0' && text[i] <= '9';
-    if (form[i] == '0' ? !digit : text[i] != form[i]) return std::nullopt;
-  }
-  const auto field = [&](std::size_t at, std::size_t length) {
-    int value = 0;
-    std::from_chars(text.data() + at, text.data() + at + length, value);  // digits only, as checked above
-    return value;
-  };
-  const int year = field(0, 4), month = field(5, 2), day = field(8, 2);
-  const int hour = field(11, 2), minute = field(14, 2), second = field(17, 2);
-  constexpr int days_in[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  if (year < 1970 || month < 1 || month > 12 || day < 1 ||
-      day > days_in[month - 1] + (month == 2 && is_leap_year(year) ? 1 : 0) || hour > 23 || minute > 59 || second > 59)
-    return std::nullopt;
-  std::tm local{};
-  local.tm_year = year - 1900;
-  local.tm_mon = month - 1;
-  local.tm_mday = day;
-  local.tm_hour = hour;
-  local.tm_min = minute;
-  local.tm_sec = second;
-  local.tm_isdst = -1;  // whether summer time applies is the library's to know
-  const std::time_t seconds = std::mktime(&local);
-  if (seconds < 0) return std::nullopt;  // also mktime's failure
-  return static_cast<std::int64_t>(seconds);
 }
 
 /// Appends the plain text of an export's "text": a string, or an array of strings and of
@@ -435,7 +232,7 @@ void open_messages(Scan& scan) {
            "this is an export of the whole account; export the channel's own history "
            "(Export chat history, format JSON)");
     if (*key == "type" || *key == "name" || *key == "id") take_chat_field(scan, *key);
-    else skip_value(scan);
+    else skip_value(scan, scan.fast.get());
   }
 }
 
@@ -443,7 +240,7 @@ void open_messages(Scan& scan) {
 void close_export(Scan& scan) {
   while (const std::optional<std::string> key = next_key(scan, false)) {
     if (*key == "messages") fail(scan, scan.at, "a second \"messages\" array");
-    skip_value(scan);
+    skip_value(scan, scan.fast.get());
   }
   consume(scan);  // the top object's '}'
   while (more(scan)) {
@@ -489,7 +286,7 @@ std::optional<RecordedMessage> next_message(Scan& scan) {
 
 RecordedMessages read_telegram_export(std::istream& input, std::string name, const WatchedChannels& channels,
                                       std::string head, RecordingFacts* facts, JsonParsing parsing) {
-  auto scan = std::make_shared<Scan>(Scan{input, std::move(name), std::move(head)});
+  auto scan = std::make_shared<Scan>(Scan{{input, std::move(name), std::move(head)}});
   scan->facts = facts ? facts : &scan->spare;
   scan->channels = channels;
   if (parsing == JsonParsing::fast) scan->fast = std::make_unique<FastJson>();

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "messaging/watched_channels.h"
-#include "replay/replay_client.h"
+#include "replay/recorded_messages.h"
 
 /// Reads a Telegram Desktop single-chat export in one pass, one message at a time, and yields its
 /// "message" entries as posts of the watched channel of its chat among `channels` (slot 1's when

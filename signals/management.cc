@@ -1,8 +1,8 @@
 #include "signals/management.h"
 
+#include "signals/combined_text.h"
 #include "signals/signal_line.h"
 #include "signals/symbols.h"
-#include "signals/text.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "signals/text.h"
+#include "signals/unicode.h"
 
 namespace {
 

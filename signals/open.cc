@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <string>
 
+#include "signals/keyword_search.h"
+#include "signals/lines.h"
 #include "signals/signal_line.h"
 #include "signals/symbols.h"
-#include "signals/text.h"
+#include "signals/target_indexes.h"
+#include "signals/unicode.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <string>
 
-#include "signals/text.h"
+#include "signals/unicode.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "signals/text.h"
+#include "signals/keyword_search.h"
 
 /// A parser: from the (upper-cased or combined) text and the trade id to a signal line.
 /// Throws ParseError when it cannot complete.

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "signals/signal_line.h"
-#include "signals/text.h"
+#include "signals/unicode.h"
 
 namespace {
 

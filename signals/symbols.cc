@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
-#include "signals/text.h"
+#include "signals/keyword_search.h"
+#include "signals/lines.h"
+#include "signals/unicode.h"
 
 const std::array<std::string_view, 50> _Symbols = {
     "AUDCAD", "AUDCHF", "AUDJPY", "AUDNZD", "AUDUSD", "CADCHF", "CADJPY", "CHFJPY", "EURAUD",

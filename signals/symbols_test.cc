@@ -4,7 +4,8 @@
 
 #include <set>
 
-#include "signals/text.h"
+#include "signals/lines.h"
+#include "signals/unicode.h"
 
 namespace {
 std::string resolve(std::string_view upper_text) { return resolve_symbol(split_lines(upper_text)); }

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "signals/text.h"
+#include "signals/unicode.h"
 
 namespace {
 
