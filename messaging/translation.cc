@@ -2,6 +2,10 @@
 
 #include "messaging/td_objects.h"
 
+// A new message's update reaches here read the quick way (messaging/quick_update.cc), which keeps
+// only the fields named in its list: a field read here for the first time must be added there,
+// and to testing/update_reading.h, or it is silently absent.
+
 using nlohmann::json;
 
 bool is_scheduled(const json& message) {
