@@ -10,6 +10,7 @@ if [ $# -lt 2 ]; then
 fi
 prefix=$1
 shift
+case $prefix in /*) ;; *) prefix=$PWD/$prefix ;; esac  # Wine takes only an absolute one
 wine=/usr/lib/wine/wine64
 if [ ! -x "$wine" ]; then
   echo "wine_run: $wine is missing: run scripts/windows_deps.sh, which installs wine64" >&2
