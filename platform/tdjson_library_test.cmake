@@ -29,9 +29,9 @@ string(REPLACE "." "\\." escaped_name "${program_name}")
 check(no_tdjson OFF
       "^TDLib's library \"[^\"\n]*[\\/]tdjson\\.dll\" is missing: put tdjson\\.dll from the package beside ${escaped_name}\n$")
 check(no_runtime ON
-      "^tdjson\\.dll needs Microsoft's Visual C\\+\\+ runtime, and vcruntime140\\.dll, vcruntime140_1\\.dll, msvcp140\\.dll of it is missing: install the Microsoft Visual C\\+\\+ 2015-2022 Redistributable \\(x64\\), vc_redist\\.x64\\.exe from Microsoft's website\n$"
+      "^Microsoft's Visual C\\+\\+ runtime, which tdjson\\.dll needs, is missing \\(not found: vcruntime140\\.dll, vcruntime140_1\\.dll, msvcp140\\.dll\\): install the Microsoft Visual C\\+\\+ 2015-2022 Redistributable \\(x64\\), vc_redist\\.x64\\.exe from Microsoft's website\n$"
       WINEDLLOVERRIDES=vcruntime140,vcruntime140_1,msvcp140=d)
-check(no_msvcp ON "^tdjson\\.dll needs Microsoft's Visual C\\+\\+ runtime, and msvcp140\\.dll of it is missing: "
+check(no_msvcp ON "^Microsoft's Visual C\\+\\+ runtime, which tdjson\\.dll needs, is missing \\(not found: msvcp140\\.dll\\): "
       WINEDLLOVERRIDES=msvcp140=d)
 # Both there: the library loads, and the start goes on to the credentials.
 check(loaded ON "TELEGRAM_API_ID is not set")

@@ -77,9 +77,9 @@ TdJsonLibrary load() {
     if (LoadLibraryW(dll) == nullptr) missing += (missing.empty() ? "" : ", ") + utf8(dll);
   }
   if (!missing.empty())
-    throw std::runtime_error("tdjson.dll needs Microsoft's Visual C++ runtime, and " + missing +
-                             " of it is missing: install the Microsoft Visual C++ 2015-2022 Redistributable (x64), "
-                             "vc_redist.x64.exe from Microsoft's website");
+    throw std::runtime_error("Microsoft's Visual C++ runtime, which tdjson.dll needs, is missing (not found: " + missing +
+                             "): install the Microsoft Visual C++ 2015-2022 Redistributable (x64), vc_redist.x64.exe "
+                             "from Microsoft's website");
 
   const HMODULE library = LoadLibraryW(path.c_str());
   if (library == nullptr) throw std::runtime_error("cannot load \"" + shown + "\": " + error_text(GetLastError()));
