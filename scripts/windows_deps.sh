@@ -99,9 +99,12 @@ fetch_source() {
   dsc=$(cd "$deps/src" && ls "${package}"_*.dsc 2>/dev/null | head -n 1)
   [[ -n $dsc ]] || fail "the archive gave no .dsc for $package"
   actual=$(sha256sum <"$deps/src/$dsc" | cut -d' ' -f1)
-  if [[ $dsc != "$pin_file" || $actual != "$pin_hash" ]]; then
+  if [[ $dsc != "$pin_file" ]]; then
     fail "$package: the archive's source is $dsc with SHA-256 $actual, but $pin_file with SHA-256 $pin_hash is pinned." \
          "A new version (a security update?) replaced it: look at its changes, then pin its .dsc in scripts/windows_deps.sh."
+  elif [[ $actual != "$pin_hash" ]]; then
+    fail "$package: the archive's $dsc has SHA-256 $actual, but SHA-256 $pin_hash is pinned for it in scripts/windows_deps.sh:" \
+         "this is not the source that was pinned."
   fi
   # dpkg-source checks the tarballs against the .dsc's own hashes and applies Debian's patches.
   (cd "$deps/src" && logged "unpack-$package" dpkg-source --no-copy -x "$dsc" "$package")

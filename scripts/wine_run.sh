@@ -21,16 +21,19 @@ export WINEPREFIX="$prefix" WINELOADER="$wine" WINEDEBUG="${WINEDEBUG:--all}"
 export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:+$WINEDLLOVERRIDES;}winemenubuilder.exe,mscoree,mshtml=d"
 
 # The prefix is made once, under a lock: tests started side by side would each begin making it.
-if [ ! -f "$prefix/system.reg" ]; then
+# The mark is left only when it was made whole; one cut short is made again (Wine updates it).
+made="$prefix/.made"
+if [ ! -f "$made" ]; then
   mkdir -p "$(dirname "$prefix")"
   (
     flock 9
-    if [ ! -f "$prefix/system.reg" ]; then
-      "$wine" wineboot --init >/dev/null 2>&1 || true
-      /usr/lib/wine/wineserver -w || true
+    if [ ! -f "$made" ]; then
+      "$wine" wineboot --init >/dev/null 2>&1 &&
+        /usr/lib/wine/wineserver -w &&
+        [ -f "$prefix/system.reg" ] && touch "$made"
     fi
-  ) 9>"$prefix.lock"
-  if [ ! -f "$prefix/system.reg" ]; then
+  ) 9>"$prefix.lock" || true
+  if [ ! -f "$made" ]; then
     echo "wine_run: could not make the Wine prefix $prefix" >&2
     exit 2
   fi
