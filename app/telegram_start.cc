@@ -16,6 +16,7 @@
 #include "intake/time_stamp.h"
 #include "messaging/os_support.h"
 #include "messaging/td_json.h"
+#include "platform/process_end.h"
 #include "settings.h"
 
 TelegramStart open_telegram(const WatchedChannels& watched, const StartIo& io) {
@@ -41,5 +42,5 @@ TelegramStart open_telegram(const WatchedChannels& watched, const StartIo& io) {
 void end_program(int status) {
   std::cout.flush();
   std::cerr.flush();
-  std::quick_exit(status);
+  end_process_now(status);
 }

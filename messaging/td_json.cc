@@ -1,5 +1,8 @@
 #include "messaging/td_json.h"
 
+#include "platform/tdjson_library.h"
+
 TdJson real_td_json() {
-  return TdJson{td_create_client_id, td_send, td_receive, td_execute, td_set_log_message_callback};
+  const TdJsonLibrary& library = tdjson_library();
+  return TdJson{library.create_client_id, library.send, library.receive, library.execute, library.set_log_message_callback};
 }

@@ -31,5 +31,6 @@ struct TdJson {
       set_log_message_callback;                                           ///< td_set_log_message_callback
 };
 
-/// The real libtdjson functions.
+/// The real libtdjson functions. Throws std::runtime_error with one line when the library cannot
+/// be had (on Windows, where it is loaded at run time: see platform/tdjson_library.h).
 TdJson real_td_json();

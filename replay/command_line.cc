@@ -1,15 +1,29 @@
 #include "replay/command_line.h"
 
+#include <cstdio>
 #include <vector>
 
-// Platform block: getopt_long comes with the C library of POSIX systems (and MinGW's); a build
-// with MSVC needs a port of it. Nothing else in signal-replay depends on it.
+// getopt_long comes with the C library of POSIX systems and with MinGW's; a build with MSVC
+// needs a port of it. Nothing else in signal-replay depends on it.
 #include <getopt.h>
 
 namespace {
 
 constexpr const char* usage =
     "usage: signal-replay [--report PAGE.html] FILE   (FILE - reads standard input; an export's folder, its result.json)\n";
+
+// What getopt_long found wrong, said on standard error as glibc's getopt says it, so that every
+// system's C library gives the same line. `found` is what getopt_long returned for `arg`.
+void say_what_is_wrong(const char* program, int found, const char* arg) {
+  if (found == ':')  // only --report takes an argument
+    std::fprintf(stderr, "%s: option '--report' requires an argument\n", program);
+  else if (optopt == 0)
+    std::fprintf(stderr, "%s: unrecognized option '%s'\n", program, arg);
+  else if (optopt == 'h')  // -h itself is never wrong: --help=...
+    std::fprintf(stderr, "%s: option '--help' doesn't allow an argument\n", program);
+  else
+    std::fprintf(stderr, "%s: invalid option -- '%c'\n", program, optopt);
+}
 
 }  // namespace
 
@@ -27,18 +41,16 @@ std::variant<ReplayCommand, int> read_command_line(int argc, char* const argv[],
   args[0] = program.data();
   args.push_back(nullptr);
   const int count = static_cast<int>(args.size()) - 1;
-#ifdef __GLIBC__
-  optind = 0;  // a fresh scan, glibc's own state included
-#else
-  optind = 1;
-#endif
+  optind = 0;  // a fresh scan, the C library's own state included (glibc's and the BSD one's alike)
+  opterr = 0;  // what is wrong is said below
   ReplayCommand command;
-  for (int option; (option = getopt_long(count, args.data(), "h", options, nullptr)) != -1;) {
+  for (int option; (option = getopt_long(count, args.data(), ":h", options, nullptr)) != -1;) {
     if (option == 'h') {
       out << usage;
       return 0;
     }
-    if (option != 'r') {  // getopt has said what is wrong
+    if (option != 'r') {
+      say_what_is_wrong(program.c_str(), option, args[optind - 1]);
       err << usage;
       return 2;
     }

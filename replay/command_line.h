@@ -14,6 +14,6 @@ struct ReplayCommand {
 
 /// Reads signal-replay's arguments: one FILE, and "--report PAGE" or "--report=PAGE" before or
 /// after it. Returns the command, or the exit status when there is nothing to replay: 0 for
-/// "-h" or "--help", after the usage on `out`; 2 for a bad command line, after getopt's own
-/// line on standard error (for an unknown option, say) and the usage on `err`.
+/// "-h" or "--help", after the usage on `out`; 2 for a bad command line, after a line in glibc
+/// getopt's words on standard error (for an unknown option, say) and the usage on `err`.
 std::variant<ReplayCommand, int> read_command_line(int argc, char* const argv[], std::ostream& out, std::ostream& err);

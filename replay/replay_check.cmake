@@ -15,6 +15,7 @@
 #   SAME_AS    another recording whose replay must print the same console lines and leave the
 #              same signal file
 #   SETTINGS   a script that sets CHANNEL_NAME and CHANNEL_ID
+#   EMULATOR   what runs signal-replay when it was cross-built (Wine), empty for none
 # The fixtures are exports of the default channel, "Kestrave VIP" with id 1385294675; where the
 # build watches another, the copy replayed names that one instead (its id in the old form too).
 # The Received and Sent time stamps are replaced by <time>, the channel's name by <channel> and
@@ -75,7 +76,7 @@ function(replay input dir prefix)
   else()
     get_filename_component(name "${input}" NAME)
   endif()
-  set(command "${REPLAY}")
+  set(command ${EMULATOR} "${REPLAY}")
   if(DEFINED ARGS)
     separate_arguments(args UNIX_COMMAND "${ARGS}")
     list(APPEND command ${args})

@@ -4,7 +4,7 @@
 
 #include "intake/time_stamp.h"
 #include "replay/replay_summary.h"
-#include "replay/sha256.h"
+#include "platform/sha256.h"
 
 namespace {
 

@@ -1,6 +1,7 @@
 # Makes the review page of a hostile export and opens it in headless Chromium, then reads the DOM
 # as it stands after the page's script ran:
 #   cmake -DREPLAY=signal-replay -DINPUT=hostile.json -DWORK=dir -P review_page_browser.cmake
+# (EMULATOR: what runs signal-replay when it was cross-built, Wine; empty for none)
 # The export's five posts hold markup and scripts; each must show as text and none may run. Two
 # altered copies of the page check the Content-Security-Policy itself: markup slipped into the
 # page runs nothing, and the page's script, changed by one character, no longer runs either.
@@ -16,7 +17,7 @@ set(ENV{TZ} UTC0)
 file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}")
 file(COPY_FILE "${INPUT}" "${WORK}/result.json")
-execute_process(COMMAND "${REPLAY}" --report review.html result.json WORKING_DIRECTORY "${WORK}"
+execute_process(COMMAND ${EMULATOR} "${REPLAY}" --report review.html result.json WORKING_DIRECTORY "${WORK}"
                 OUTPUT_QUIET ERROR_VARIABLE err RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "signal-replay ended with ${status}:\n${err}")

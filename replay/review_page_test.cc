@@ -6,7 +6,7 @@
 #include <string>
 
 #include "intake/time_stamp.h"
-#include "replay/sha256.h"
+#include "platform/sha256.h"
 
 namespace {
 

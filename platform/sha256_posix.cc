@@ -1,4 +1,4 @@
-#include "replay/sha256.h"
+#include "platform/sha256.h"
 
 #include <cstdint>
 
