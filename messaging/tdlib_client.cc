@@ -154,7 +154,8 @@ class TdlibClient final : public TelegramClient {
 
   // The fill's messages go ahead of everything received, oldest first.
   void fill_next() {
-    std::vector<json> gap = catch_up_.fill_next([this](const json& query, const std::string& what) { return router_.ask(query, what); });
+    std::vector<json> gap =
+        catch_up_.fill_next([this](const json& query, const std::string& what) { return router_.ask(query, what); });
     for (const json& message : gap) watch_.new_message(message);
     kept_.insert(kept_.begin(), std::make_move_iterator(gap.begin()), std::make_move_iterator(gap.end()));
   }
@@ -163,7 +164,8 @@ class TdlibClient final : public TelegramClient {
   bool hand_over_next() {
     auto next = kept_.begin();
     if (catch_up_.owes_any())
-      next = std::find_if(kept_.begin(), kept_.end(), [this](const json& message) { return !catch_up_.holds(integer(message, "chat_id")); });
+      next = std::find_if(kept_.begin(), kept_.end(),
+                          [this](const json& message) { return !catch_up_.holds(integer(message, "chat_id")); });
     if (next == kept_.end()) return false;
     json message = std::move(*next);
     kept_.erase(next);
@@ -194,7 +196,7 @@ class TdlibClient final : public TelegramClient {
       warn_if_late(incoming, slot);
       handed = true;
       handler_(incoming);
-      // After the handler, so after its signal file: a kill in between repeats the message, never loses it.
+      // After the handler, so after its signal file: a kill in between repeats it, never loses it.
       if (slot && cut_) catch_up_.cut(*slot, message);
       if (slot && !cut_) catch_up_.handled(*slot, message);
     } catch (const json::exception& e) {
@@ -233,7 +235,6 @@ class TdlibClient final : public TelegramClient {
       it = kept_.erase(it);
     }
   }
-
 
   // After a stop: hand over what was received, what TDLib has ready included, within the
   // grace; what is left is reported when TDLib is closed.
@@ -335,7 +336,9 @@ class TdlibClient final : public TelegramClient {
     }
     // What was received and could not be handled is named, never lost without a word.
     try {
-      catch_up_.report_left(kept_, router_.stopping() ? Ending::stopped : ended_elsewhere ? Ending::session_ended : Ending::reader_ended);
+      catch_up_.report_left(kept_, router_.stopping()  ? Ending::stopped
+                                   : ended_elsewhere ? Ending::session_ended
+                                                     : Ending::reader_ended);
       kept_.clear();
     } catch (...) {
     }
