@@ -1,19 +1,34 @@
 // Filling a gap of N messages (1,000 and 10,000) against a stand-in for TDLib's history: pages
 // of 100, each answered as the JSON text TDLib writes and parsed as the client parses an answer,
-// so the figure holds the parsing, the paging and the ordering, and no network.
+// so the figure holds the parsing, the paging and the ordering, and no network. Then the same
+// gap of 1,000 through the whole client, to the last post handed over and its mark kept.
+//   gap_fill_bench [google-benchmark flags]
+//   GAP_BENCH_TMPFS (default /dev/shm) and GAP_BENCH_DISK (default the working directory) name
+//   the folders of the client's session, where it keeps the marks; a folder of its own is made
+//   in each and removed afterwards.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "messaging/gap_fill.h"
+#include "messaging/kept_marks.h"
+#include "messaging/tdlib_client.h"
+#include "testing/fake_tdlib.h"
+#include "testing/scripted_login.h"
 
 namespace {
 
 using nlohmann::json;
+namespace fs = std::filesystem;
 
 constexpr std::int64_t chat = -1001385294675;
 
@@ -76,8 +91,85 @@ void BM_FillGapParsedPages(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * gap);
 }
 
+// The gap through the client, as at the start after a week away: the mark 50 posts into the
+// channel, TDLib handing over the newest post alone (a channel difference too long), and the run
+// paging the history through the router, handing over every post of the gap (translation, the
+// late warning) to a handler that counts them, and keeping the mark after each, flushed to the
+// disk. From the start to the close; the stand-in's clock makes no wait real.
+void BM_FillGapThroughTheClient(benchmark::State& state, const fs::path& folder) {
+  const std::int64_t gap = state.range(0);
+  const std::int64_t newest = gap + 51;
+  std::vector<json> posts;
+  for (std::int64_t id = 1; id <= newest; ++id) posts.push_back(json::parse(message_text(id)));
+  const fs::path session = folder / "Telegram";
+  for (auto _ : state) {
+    state.PauseTiming();
+    fs::remove_all(folder);
+    fs::create_directories(session);
+    std::ofstream(mark_path(session.string(), 0), std::ios::binary) << mark_text({chat, std::int64_t{50} << 20});
+    FakeTdlib td;
+    for (std::int64_t id = 1; id < newest; ++id) td.history.add(posts[id - 1]);
+    td.on["getOption"] = [&td, &posts, newest](const json&) {
+      for (json& update : FakeTdlib::logged_in_session()) td.update(std::move(update));
+      td.update(FakeTdlib::chat_last_message(chat));
+      td.update(td.history.deliver(posts[newest - 1]));
+      td.update(FakeTdlib::chat_last_message(chat, posts[newest - 1]));
+    };
+    td.on["loadChats"] = [&td](const json& request) { td.answer_error(request, 404, "Not Found"); };
+    td.on["openChat"] = [&td](const json& request) { td.answer_ok(request); };
+    td.on["close"] = [&td](const json&) { td.update(FakeTdlib::authorization("authorizationStateClosed")); };
+    std::int64_t handed = 0;
+    TdlibSettings settings;
+    settings.database_directory = session.string();
+    settings.api_id = 1;
+    settings.api_hash = "0123456789abcdef0123456789abcdef";
+    settings.watched_channels = {{1385294675, "Kestrave VIP", "CHANNEL_01.txt"}};
+    settings.router.now = td.now();
+    settings.router.stop_requested = [&] { return handed > gap && td.idle(); };
+    settings.wall_clock = [] { return std::int64_t{1700000000 + 7 * 86400}; };  // a week on
+    ScriptedLogin login;
+    std::ostringstream err;
+    auto client = open_tdlib_client(std::move(settings), login, err, td.json_interface());
+    client->register_message_handler([&handed](const IncomingMessage&) { ++handed; });
+    state.ResumeTiming();
+    client->start("+1");
+    client->run_until_disconnected();
+    client->close();
+    state.PauseTiming();
+    if (handed != gap + 1) state.SkipWithError("the client did not hand over the whole gap");
+    client.reset();
+    state.ResumeTiming();
+  }
+  fs::remove_all(folder);
+  state.SetItemsProcessed(state.iterations() * gap);
+  state.SetLabel(folder.string());
+}
+
+fs::path folder_from(const char* variable, const fs::path& fallback) {
+  const char* given = std::getenv(variable);
+  return (given != nullptr && *given != '\0' ? fs::path(given) : fallback) / "gap_fill_bench_folder";
+}
+
 }  // namespace
 
 BENCHMARK(BM_FillGap)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FillGapParsedPages)->Arg(1000)->Unit(benchmark::kMillisecond);
-BENCHMARK_MAIN();
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  // On tmpfs the figure is the client's; on the disk each post's mark waits for two flushes.
+  const fs::path tmpfs = folder_from("GAP_BENCH_TMPFS", "/dev/shm");
+  const fs::path disk = folder_from("GAP_BENCH_DISK", fs::current_path());
+  benchmark::RegisterBenchmark("BM_FillGapThroughTheClient/tmpfs", BM_FillGapThroughTheClient, tmpfs)
+      ->Arg(1000)
+      ->UseRealTime()
+      ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("BM_FillGapThroughTheClient/disk", BM_FillGapThroughTheClient, disk)
+      ->Arg(1000)
+      ->Iterations(3)
+      ->UseRealTime()
+      ->Unit(benchmark::kMillisecond);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "messaging/catch_up.h"
 #include "messaging/chats.h"
 #include "messaging/os_support.h"
 #include "messaging/td_objects.h"
@@ -51,8 +52,9 @@ class TdlibClient final : public TelegramClient {
         watch_(settings_.watched_channels, chats_,
                {[this](const json& query, const std::string& what) { return router_.ask(query, what); },
                 [this](const std::string& text) { warn(text); },
-                [this](const std::string& trouble) { observer_.trouble(ClientTrouble::membership, trouble); }, settings_.wall_clock,
-                settings_.date_text}) {}
+                [this](const std::string& trouble) { observer_.trouble(ClientTrouble::membership, trouble); },
+                settings_.wall_clock, settings_.date_text}),
+        catch_up_(settings_.database_directory, watch_, chats_, err_) {}
 
   // Releases: closes TDLib if the program did not, handing nothing over.
   ~TdlibClient() override { shut_down(); }
@@ -66,6 +68,7 @@ class TdlibClient final : public TelegramClient {
     log_in(phone_number);
     wait_until_connected();
     watch_.start();
+    catch_up_.connected();
   }
 
   void register_message_handler(MessageHandler handler) override { handler_ = std::move(handler); }
@@ -84,10 +87,16 @@ class TdlibClient final : public TelegramClient {
       if (router_.session().closed) throw session_ended();
       if (watch_.open_next()) continue;
       watch_.name_memberships_ending();
-      if (handler_ && !kept_.empty()) {
-        hand_over_next();
+      // A gap is filled before anything more is handed over, and only while the link stands.
+      if (handler_ && router_.session().connected && catch_up_.owes_any()) {
+        try {
+          fill_next();
+        } catch (const Stopped&) {
+          return finish_after_stop();
+        }
         continue;
       }
+      if (handler_ && hand_over_next()) continue;
       if (!router_.session().connected && !is_closing(router_.session()))
         throw ClientError(FailureKind::connection,
                           "the connection to Telegram was lost (" + describe_connection(router_.session().connection) + ")");
@@ -117,6 +126,8 @@ class TdlibClient final : public TelegramClient {
         if (is_scheduled(message)) return;
         watch_.new_message(message);
         kept_.push_back(std::move(message));
+      } else if (type == "updateChatLastMessage") {
+        if (update.value("last_message", json()).is_null()) catch_up_.last_message_unknown(integer(update, "chat_id"));
       } else if (type == "updateDeleteMessages") {
         // from_cache only means that TDLib let go of its copy; the post itself still stands.
         if (update.value("is_permanent", false) && !update.value("from_cache", false))
@@ -129,26 +140,60 @@ class TdlibClient final : public TelegramClient {
 
   // ---- handing messages over ----
 
-  void hand_over_next() {
-    json message = std::move(kept_.front());
-    kept_.pop_front();
+  // The fill's messages go ahead of everything received, oldest first.
+  void fill_next() {
+    std::vector<json> gap =
+        catch_up_.fill_next([this](const json& query, const std::string& what) { return router_.ask(query, what); });
+    for (const json& message : gap) watch_.new_message(message);
+    kept_.insert(kept_.begin(), std::make_move_iterator(gap.begin()), std::make_move_iterator(gap.end()));
+  }
+
+  // Hands over the first message received that is not held back for a fill; false when none is.
+  bool hand_over_next() {
+    auto next = kept_.begin();
+    if (catch_up_.owes_any())
+      next = std::find_if(kept_.begin(), kept_.end(),
+                          [this](const json& message) { return !catch_up_.holds(integer(message, "chat_id")); });
+    if (next == kept_.end()) return false;
+    json message = std::move(*next);
+    kept_.erase(next);
     const TdlibRouter::Handling handling(router_);
+    bool handed = false;
     try {
       const std::int64_t chat_id = integer(message, "chat_id");
       Translated translated = translate_message(message, destination(chat_id), watch_.slots());
+      const std::optional<std::size_t> slot = translated.slot;
+      if (slot && catch_up_.handled_before(*slot, chat_id, integer(message, "id"))) return true;
       IncomingMessage& incoming = translated.message;
+      cut_ = false;
       if (translated.reply) {
         const auto [reply_chat, reply_id] = *translated.reply;
         const std::int64_t date = incoming.date;
         incoming.fetch_replied = [this, reply_chat = reply_chat, reply_id = reply_id, date] {
-          return fetch_replied(reply_chat, reply_id, date);
+          try {
+            return fetch_replied(reply_chat, reply_id, date);
+          } catch (const Stopped&) {
+            cut_ = true;
+            throw;
+          } catch (const LoginNeeded&) {
+            cut_ = true;
+            throw;
+          }
         };
       }
-      warn_if_late(incoming, translated.slot);
+      warn_if_late(incoming, slot);
+      handed = true;
       handler_(incoming);
+      // After the handler, so after its signal file: a kill in between repeats it, never loses it.
+      if (slot && cut_) catch_up_.cut(*slot, message);
+      if (slot && !cut_) catch_up_.handled(*slot, message);
     } catch (const json::exception& e) {
       warn("a message from TDLib had an unexpected shape and was ignored: " + std::string(e.what()));
+    } catch (...) {
+      if (!handed) kept_.push_front(std::move(message));  // to be named at the close
+      throw;
     }
+    return true;
   }
 
   // A command that reaches the expert late must not pass unseen; its trade id still carries the date.
@@ -179,24 +224,13 @@ class TdlibClient final : public TelegramClient {
     }
   }
 
-  // What was received and could not be handled is named, never lost without a word.
-  void report_unhandled(const std::string& why) {
-    for (const json& message : kept_) {
-      if (!watch_.slot_of_chat(integer(message, "chat_id"))) continue;
-      err_ << "ERROR:messaging:message dated " + std::to_string(integer(message, "date")) + " dropped: " + why + "\n";
-    }
-    err_.flush();
-    kept_.clear();
-  }
-
   // After a stop: hand over what was received, what TDLib has ready included, within the
   // grace; what is left is reported when TDLib is closed.
   void finish_after_stop() {
     while (!router_.session().closed && router_.in_grace()) {
       while (!router_.session().closed && router_.in_grace() && router_.take_in(router_.now())) {
       }
-      if (!handler_ || kept_.empty() || router_.session().closed || !router_.in_grace()) return;
-      hand_over_next();
+      if (!handler_ || router_.session().closed || !router_.in_grace() || !hand_over_next()) return;
     }
   }
 
@@ -288,10 +322,12 @@ class TdlibClient final : public TelegramClient {
     } catch (...) {
       // Nothing more can be done at this point; TDLib recovers its database on the next start.
     }
+    // What was received and could not be handled is named, never lost without a word.
     try {
-      report_unhandled(router_.stopping()  ? "the reader was stopped before handling it"
-                       : ended_elsewhere   ? "the Telegram session was ended before it was handled"
-                                           : "the reader ended before handling it");
+      catch_up_.report_left(kept_, router_.stopping()  ? Ending::stopped
+                                   : ended_elsewhere ? Ending::session_ended
+                                                     : Ending::reader_ended);
+      kept_.clear();
     } catch (...) {
     }
   }
@@ -305,7 +341,9 @@ class TdlibClient final : public TelegramClient {
   MessageHandler handler_;
   ChatTable chats_;  // the chats TDLib announced
   Watch watch_;
+  CatchUp catch_up_;       // the marks, and the fills owed
   std::deque<json> kept_;  // new messages not handed over yet, in order
+  bool cut_ = false;       // a stop or the session's end cut the handling under way
   bool shut_down_ = false;
 };
 

@@ -50,7 +50,11 @@ struct TdlibSettings {
 /// Messages are handed to the registered handler only from the run, or from the grace of
 /// close(), one handling at a time; what arrives meanwhile is kept, in order. It follows what
 /// Telegram changes under a watched chat: a basic group upgraded to a supergroup keeps its slot,
-/// and losing or regaining membership, or a membership that ends, is warned about.
+/// and losing or regaining membership, or a membership that ends, is warned about. Each watched
+/// slot keeps a mark in the database directory, the last message handled there: a message at or
+/// below it is not handed over again, and after each start (and whenever TDLib no longer knows
+/// the chat's last message) the run first fills the gap since the mark from the chat's history,
+/// holding the slot's messages back until it has (messaging/catch_up.h).
 class TelegramClient : public MessagingClient {
  public:
   /// Sends one TDLib request (a td_api.tl function object) and returns its answer, which may be
@@ -61,7 +65,8 @@ class TelegramClient : public MessagingClient {
 
   /// Closes TDLib cleanly. After a stop (wherever it came: the run, the pause, a start) it first
   /// hands over what was received, for the grace; every message of a watched channel left then
-  /// is named on the error stream. The destructor closes TDLib too, but hands nothing over.
+  /// is named on the error stream, and left behind the slot's mark for the next start. The
+  /// destructor closes TDLib too, but hands nothing over.
   virtual void close() = 0;
 };
 

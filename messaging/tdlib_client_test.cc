@@ -53,6 +53,15 @@ class TdlibClientTest : public ::testing::Test {
 
   std::string database() const { return (directory_ / "Telegram").string(); }
 
+  // A fresh stand-in, session folder and error stream for the next case of a table: the marks
+  // that one case's handlings keep are no business of the next.
+  void next_case() {
+    client.reset();
+    td = FakeTdlib();
+    err.str("");
+    SetUp();
+  }
+
   void open(std::vector<std::int64_t> watched = {channel_id}) {
     TdlibSettings settings;
     settings.database_directory = database();
@@ -328,8 +337,7 @@ TEST_F(TdlibClientTest, ASessionEndedElsewhereEndsEveryOperationAndNoNewInstance
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    td = FakeTdlib();
-    err.str("");
+    next_case();
     logged_in();
     c.arrange();
     std::vector<std::string> outcomes;
@@ -672,7 +680,8 @@ TEST_F(TdlibClientTest, MembershipLostRegainedOrEndingWhileRunningIsWarnedAbout)
 }
 
 // A stop goes on for the grace: the handling under way finishes when its answer comes, and
-// what was already received is handled; what is left then is reported, never lost silently.
+// what was already received is handled; what is left then (the handling that the stop cut
+// included) is named, and left for the next start.
 TEST_F(TdlibClientTest, AStopFinishesWhatWasReceivedWithinTheGraceAndReportsTheRest) {
   struct Case {
     const char* name;
@@ -684,12 +693,12 @@ TEST_F(TdlibClientTest, AStopFinishesWhatWasReceivedWithinTheGraceAndReportsTheR
       {"the answer comes within the grace", 2s, {"close: POST@1600000040", "after: nothing"}, ""},
       {"no answer within the grace", 8s,
        {"close: stopped before Telegram answered the fetch of the replied-to message"},
-       "ERROR:messaging:message dated 1700000042 dropped: the reader was stopped before handling it\n"},
+       "ERROR:messaging:message dated 1700000041 not handled before the stop; it is handled at the next start\n"
+       "ERROR:messaging:message dated 1700000042 not handled before the stop; it is handled at the next start\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    td = FakeTdlib();
-    err.str("");
+    next_case();
     stop = false;
     logged_in();
     td.on["getRepliedMessage"] = [&](const json& request) {

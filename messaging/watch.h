@@ -19,8 +19,8 @@
 
 enum class Membership { unknown, member, absent };
 
-/// What the watch keeps of one slot while the client runs; the place for whatever else the
-/// client comes to keep per slot (such as the last message it handled there).
+/// What the watch keeps of one slot while the client runs. The last message the client handled
+/// there is the slot's kept mark (messaging/catch_up.h).
 struct SlotState {
   std::int64_t followed = 0;  ///< the supergroup that the slot's basic group became
   Membership membership = Membership::unknown;

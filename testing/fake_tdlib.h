@@ -16,6 +16,7 @@
 #include <nlohmann/json.hpp>
 
 #include "messaging/td_json.h"
+#include "testing/fake_history.h"
 
 class FakeTdlib {
  public:
@@ -28,8 +29,11 @@ class FakeTdlib {
   std::vector<std::string> executed;
   /// What receive hands out next, in order.
   std::deque<json> inbox;
-  /// How to react to a request of a given @type; requests without a reaction stay unanswered.
+  /// How to react to a request of a given @type; requests without a reaction stay unanswered,
+  /// but for getChatHistory, which `history` answers unless a reaction is given.
   std::map<std::string, std::function<void(const json& request)>> on;
+  /// The chats' histories, on Telegram's side.
+  FakeHistory history;
   /// TDLib instances created so far; the newest one's id is this number.
   int instances = 0;
   td_log_message_callback_ptr log_callback = nullptr;
@@ -45,7 +49,10 @@ class FakeTdlib {
           parsed["@client_id"] = client_id;
           sent.push_back(parsed);
           const auto reaction = on.find(parsed.value("@type", ""));
-          if (reaction != on.end()) reaction->second(parsed);
+          if (reaction != on.end())
+            reaction->second(parsed);
+          else if (parsed.value("@type", "") == "getChatHistory")
+            answer(parsed, history.history(parsed));
         },
         [this](double timeout) -> const char* {
           if (inbox.empty() && !later_.empty() && later_.front().first <= clock) {
@@ -254,6 +261,13 @@ class FakeTdlib {
       answer_ok(request);
       update(authorization("authorizationStateWaitPhoneNumber"));
     };
+  }
+
+  /// updateChatLastMessage: the chat's last message, null when TDLib does not know it (as after
+  /// a channel difference too long, before it hands over the newest message).
+  static json chat_last_message(std::int64_t chat_id, json last_message = nullptr) {
+    return {{"@type", "updateChatLastMessage"}, {"chat_id", chat_id}, {"last_message", last_message},
+            {"positions", json::array()}};
   }
 
   /// updateNewMessage carrying `message`.
