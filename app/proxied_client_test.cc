@@ -191,7 +191,7 @@ TEST_F(ProxiedTdlib, AFirstStartThatFindsNoLinkNamesTheProxy) {
   const std::vector<Case> cases = {
       {"a first login", socks_proxy,
        [this] { td.update(FakeTdlib::authorization("authorizationStateWaitPhoneNumber")); },
-       "no answer from Telegram within 30 seconds to the phone number (connecting to the proxy)" + suffix},
+       "Telegram could not be reached within 30 seconds (connecting to the proxy)" + suffix},
       {"a kept session", socks_proxy, [this] { kept_session("connectionStateConnectingToProxy"); },
        "Telegram could not be reached within 30 seconds (connecting to the proxy)" + suffix},
       {"the proxy reached, Telegram not through it", socks_proxy, [this] { kept_session("connectionStateConnecting"); },

@@ -65,7 +65,13 @@ class TdlibClient final : public TelegramClient {
     // A closed instance is never replaced: a new one would ask for a login nobody is there to give.
     if (router_.session().closed) throw session_ended();
     if (!router_.has_instance()) router_.create_instance();
-    log_in(phone_number);
+    try {
+      log_in(phone_number);
+    } catch (const ClientError& failure) {
+      // No answer while the link never stood: the way to Telegram is the trouble, not the login.
+      if (failure.kind() == FailureKind::timeout && !router_.session().connected) throw unreachable();
+      throw;
+    }
     wait_until_connected();
     watch_.start();
     catch_up_.connected();
@@ -305,8 +311,12 @@ class TdlibClient final : public TelegramClient {
 
   void wait_until_connected() {
     if (!router_.wait_until([this] { return router_.session().connected; }, router_.now() + settings_.router.service_timeout))
-      throw ClientError(FailureKind::timeout, "Telegram could not be reached within " + duration_text(settings_.router.service_timeout) +
-                                                  " (" + describe_connection(router_.session().connection) + ")");
+      throw unreachable();
+  }
+
+  ClientError unreachable() const {
+    return ClientError(FailureKind::timeout, "Telegram could not be reached within " + duration_text(settings_.router.service_timeout) +
+                                                 " (" + describe_connection(router_.session().connection) + ")");
   }
 
   // Closes TDLib, so that its database is left consistent, and names what was not handled.

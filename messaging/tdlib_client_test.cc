@@ -751,7 +751,7 @@ TEST_F(TdlibClientTest, StartTimesOutWhenTheServiceDoesNotAnswer) {
     FAIL() << "start returned";
   } catch (const ClientError& failure) {
     EXPECT_EQ(failure.kind(), FailureKind::timeout);
-    EXPECT_STREQ(failure.what(), "no answer from Telegram within 30 seconds to the phone number (connecting)");
+    EXPECT_STREQ(failure.what(), "Telegram could not be reached within 30 seconds (connecting)");
   }
   const auto waited = td.clock - FakeTdlib::Clock::time_point{};
   EXPECT_GE(waited, 30s);
