@@ -166,6 +166,33 @@ TEST_F(ProxiedTdlib, AddProxyIsTheFirstRequestAfterTheWakeUpAndWithoutAProxyNoth
   }
 }
 
+// TDLib before 1.8.61 (the Windows package's 1.8.29) reads addProxy with the proxy's fields as
+// its own; a proxy object there would be "Proxy must be non-empty".
+TEST_F(ProxiedTdlib, AnOlderTdlibGetsAddProxyInItsOwnShape) {
+  td.version = "1.8.29";
+  after_parameters = [this] { td.update(FakeTdlib::authorization("authorizationStateWaitPhoneNumber")); };
+  td.on["setAuthenticationPhoneNumber"] = [this](const json& request) {
+    td.answer_ok(request);
+    kept_session();
+  };
+  td.on["openChat"] = [this](const json& request) {
+    td.answer_ok(request);
+    stop_when_idle = true;
+  };
+
+  EXPECT_EQ(run(socks_proxy), 130);
+
+  json sent = td.requests("addProxy").at(0);
+  sent.erase("@extra");
+  sent.erase("@client_id");
+  EXPECT_EQ(sent, (json{{"@type", "addProxy"},
+                        {"server", "127.0.0.1"},
+                        {"port", 1080},
+                        {"enable", true},
+                        {"type", {{"@type", "proxyTypeSocks5"}, {"username", "trader"}, {"password", "hunter2"}}}}));
+  EXPECT_EQ(err.str(), "");
+}
+
 TEST_F(ProxiedTdlib, AProxyThatTdlibRefusesEndsTheStartNamingTheSettingAndTdlibsReason) {
   refusal = "Wrong proxy secret";
 

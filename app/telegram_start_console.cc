@@ -8,6 +8,7 @@
 #include "intake/time_stamp.h"
 #include "messaging/os_support.h"
 #include "messaging/td_json.h"
+#include "platform/tdjson_library.h"
 
 TelegramStart open_telegram(const WatchedChannels& watched, std::ostream& console, TdlibSettings settings,
                             ClientObserver* observer) {
@@ -15,5 +16,6 @@ TelegramStart open_telegram(const WatchedChannels& watched, std::ostream& consol
              [&console](std::string& line) { return read_hidden_line(std::cin, console, line); },
              [] { return stop_signal() != 0; }, real_td_json(), std::move(settings), observer};
   io.settings.date_text = time_stamp_at;
+  io.settings.newer_tdlib_advice = newer_tdlib_advice();
   return open_telegram(watched, io);
 }

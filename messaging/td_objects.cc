@@ -1,5 +1,6 @@
 #include "messaging/td_objects.h"
 
+#include <algorithm>
 #include <charconv>
 #include <string_view>
 
@@ -65,4 +66,35 @@ LoginNeeded session_ended() {
   return LoginNeeded(
       "the Telegram session was ended (logged out, for example from Settings > Devices on the phone); "
       "log in again: run the reader once in a terminal and answer its questions");
+}
+
+std::string tdlib_version_of(const nlohmann::json& option_value) {
+  return type_of(option_value) == "optionValueString" ? text_field(option_value, "value") : "";
+}
+
+bool is_version_before(const std::string& version, int major, int minor, int patch) {
+  int parts[3] = {0, 0, 0};
+  std::size_t at = 0;
+  for (int& part : parts) {
+    const std::size_t end = version.find('.', at);
+    const std::string piece = version.substr(at, end == std::string::npos ? std::string::npos : end - at);
+    if (piece.empty() || piece.size() > 6 || piece.find_first_not_of("0123456789") != std::string::npos) return false;
+    part = std::stoi(piece);
+    if (end == std::string::npos) break;
+    at = end + 1;
+  }
+  const int wanted[3] = {major, minor, patch};
+  return std::lexicographical_compare(parts, parts + 3, wanted, wanted + 3);
+}
+
+nlohmann::json request_for_version(nlohmann::json request, const std::string& version) {
+  if (type_of(request) != "addProxy" || !is_version_before(version, 1, 8, 61)) return request;
+  const auto proxy = request.find("proxy");
+  if (proxy == request.end() || !proxy->is_object()) return request;
+  nlohmann::json flat = {{"@type", "addProxy"},
+                         {"server", proxy->value("server", "")},
+                         {"port", proxy->value("port", 0)},
+                         {"enable", request.value("enable", true)},
+                         {"type", proxy->value("type", nlohmann::json())}};
+  return flat;
 }

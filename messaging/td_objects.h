@@ -43,3 +43,15 @@ std::string duration_text(std::chrono::seconds duration);
 
 /// The failure of a session ended elsewhere: what happened and how to log in again.
 LoginNeeded session_ended();
+
+/// TDLib's version from its answer to getOption "version" ("1.8.29"); "" when the answer holds none.
+std::string tdlib_version_of(const nlohmann::json& option_value);
+
+/// True when `version` ("1.8.29") is a known version older than major.minor.patch; an unknown
+/// version ("") counts as the newest.
+bool is_version_before(const std::string& version, int major, int minor, int patch);
+
+/// `request` in the shape that TDLib `version` reads. Only addProxy differs among the requests
+/// the client sends: before 1.8.61 it took the proxy's server, port and type as fields of its
+/// own (addProxy server port enable type), since then a proxy object.
+nlohmann::json request_for_version(nlohmann::json request, const std::string& version);

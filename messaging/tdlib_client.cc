@@ -5,6 +5,7 @@
 #include <iostream>
 #include <optional>
 #include <stdexcept>
+#include <string_view>
 #include <utility>
 
 #include <nlohmann/json.hpp>
@@ -42,8 +43,10 @@ void log_tdlib_message(int verbosity_level, const char* message) {
 
 class TdlibClient final : public TelegramClient {
  public:
-  TdlibClient(TdlibSettings settings, LoginQuestions& questions, std::ostream& err, TdJson td, ClientObserver* observer)
+  TdlibClient(TdlibSettings settings, LoginQuestions& questions, std::ostream& err, TdJson td, ClientObserver* observer,
+              std::string tdlib_version)
       : settings_(std::move(settings)),
+        tdlib_version_(std::move(tdlib_version)),
         questions_(questions),
         err_(err),
         observer_(observer != nullptr ? *observer : nobody_),
@@ -70,6 +73,11 @@ class TdlibClient final : public TelegramClient {
     } catch (const ClientError& failure) {
       // No answer while the link never stood: the way to Telegram is the trouble, not the login.
       if (failure.kind() == FailureKind::timeout && !router_.session().connected) throw unreachable();
+      // Telegram stops serving old TDLib releases; the trader can put a newer one in place.
+      if (failure.kind() == FailureKind::other && std::string_view(failure.what()).find("UPDATE_APP") != std::string_view::npos)
+        throw ClientError(FailureKind::other, "Telegram no longer accepts TDLib " +
+                                                  (tdlib_version_.empty() ? std::string("of this reader") : tdlib_version_) +
+                                                  " (" + failure.what() + "); " + settings_.newer_tdlib_advice);
       throw;
     }
     wait_until_connected();
@@ -287,7 +295,7 @@ class TdlibClient final : public TelegramClient {
         // but answers it only after them: it is sent first and its answer waited for last.
         std::optional<std::int64_t> proxy;
         if (settings_.proxy_request && type_of(state) == "authorizationStateWaitTdlibParameters")
-          proxy = router_.send_tracked(*settings_.proxy_request);
+          proxy = router_.send_tracked(request_for_version(*settings_.proxy_request, tdlib_version_));
         try {
           if (!answer_authorization(state, parameters, questions_, request)) acted_on = 0;  // ask again
         } catch (...) {
@@ -343,6 +351,7 @@ class TdlibClient final : public TelegramClient {
   }
 
   TdlibSettings settings_;
+  std::string tdlib_version_;  // as the library found answers, for the shapes of its requests
   LoginQuestions& questions_;
   std::ostream& err_;
   ClientObserver nobody_;  // hears nothing, for a client nobody observes
@@ -371,5 +380,9 @@ std::unique_ptr<TelegramClient> open_tdlib_client(TdlibSettings settings, LoginQ
   td.execute(
       (R"({"@type":"setLogVerbosityLevel","new_verbosity_level":)" + std::to_string(tdlib_log_level) + "}").c_str());
   td.set_log_message_callback(tdlib_log_level, log_tdlib_message);
-  return std::make_unique<TdlibClient>(std::move(settings), questions, err, std::move(td), observer);
+  // The library found may be another release than the one built with (a newer tdjson.dll beside
+  // the program): its version decides the shapes of the requests that differ.
+  const char* version = td.execute(R"({"@type":"getOption","name":"version"})");
+  const std::string tdlib_version = version != nullptr ? tdlib_version_of(json::parse(version, nullptr, false)) : "";
+  return std::make_unique<TdlibClient>(std::move(settings), questions, err, std::move(td), observer, tdlib_version);
 }

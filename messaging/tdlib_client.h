@@ -40,6 +40,8 @@ struct TdlibSettings {
   std::function<std::int64_t()> wall_clock = [] {
     return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
   };
+  /// What to do when Telegram no longer accepts the TDLib found (where a newer one goes).
+  std::string newer_tdlib_advice = "use a newer TDLib";
   /// A date (seconds since the Unix epoch) as the warnings show it.
   std::function<std::string(std::int64_t)> date_text = [](std::int64_t seconds) { return std::to_string(seconds); };
 };

@@ -164,7 +164,8 @@ TEST_F(TdlibClientTest, RoutesTdlibsOwnLogFromWarningsUpToStandardErrorOnly) {
   open();
   EXPECT_EQ(td.executed, (std::vector<std::string>{
                              R"({"@type":"setLogStream","log_stream":{"@type":"logStreamEmpty"}})",
-                             R"({"@type":"setLogVerbosityLevel","new_verbosity_level":2})"}));
+                             R"({"@type":"setLogVerbosityLevel","new_verbosity_level":2})",
+                             R"({"@type":"getOption","name":"version"})"}));
   ASSERT_NE(td.log_callback, nullptr);
   EXPECT_EQ(td.log_level, 2);
   td.log_callback(2, "[ 2][t 4][1700000000.5][Session.cpp:1][#1]\tconnection closed\n");
@@ -741,6 +742,26 @@ TEST_F(TdlibClientTest, AStopOutsideTheRunStillHandsOverWhatWasReceived) {
   EXPECT_EQ(delivered[0].text, "kept in start");
   EXPECT_EQ(td.request_types().back(), "close");
   EXPECT_EQ(err.str(), "");
+}
+
+// Telegram stops serving old TDLib releases: the start ends in one line that names the release
+// found and where a newer one goes.
+TEST_F(TdlibClientTest, ATdlibReleaseTelegramNoLongerAcceptsIsNamedWithWhatToDo) {
+  td.version = "1.8.29";
+  td.up_to_phone_number("connectionStateReady");
+  td.on["setAuthenticationPhoneNumber"] = [this](const json& request) {
+    td.answer_error(request, 406, "UPDATE_APP_TO_LOGIN");
+  };
+  open();
+  try {
+    client->start("+4915112345678");
+    FAIL() << "start returned";
+  } catch (const ClientError& failure) {
+    EXPECT_EQ(failure.kind(), FailureKind::other);
+    EXPECT_STREQ(failure.what(),
+                 "Telegram no longer accepts TDLib 1.8.29 (Telegram refused the phone number \"+4915112345678\": 406 "
+                 "UPDATE_APP_TO_LOGIN); use a newer TDLib");
+  }
 }
 
 TEST_F(TdlibClientTest, StartTimesOutWhenTheServiceDoesNotAnswer) {

@@ -17,3 +17,6 @@ struct TdJsonLibrary {
 /// std::runtime_error with one line saying what is missing: the library (with its path), or the
 /// DLLs of the Visual C++ runtime that it needs and where to get them.
 const TdJsonLibrary& tdjson_library();
+
+/// What a trader does when Telegram no longer accepts the TDLib found: where a newer one goes.
+const char* newer_tdlib_advice();

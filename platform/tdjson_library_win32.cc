@@ -98,3 +98,7 @@ const TdJsonLibrary& tdjson_library() {
   static const TdJsonLibrary loaded = load();  // a failed load throws, and a later call tries again
   return loaded;
 }
+
+const char* newer_tdlib_advice() {
+  return "put a newer tdjson.dll (TDLib for Windows x64) beside signal-reader.exe, or take a newer package of the reader";
+}

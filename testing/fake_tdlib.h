@@ -38,6 +38,8 @@ class FakeTdlib {
   int instances = 0;
   td_log_message_callback_ptr log_callback = nullptr;
   int log_level = -1;
+  /// The TDLib release this stand-in plays, as getOption "version" answers it.
+  std::string version = "1.8.67";
   Clock::time_point clock{};
 
   /// The JSON interface backed by this stand-in.
@@ -69,6 +71,10 @@ class FakeTdlib {
         },
         [this](const char* request) -> const char* {
           executed.emplace_back(request);
+          if (json::parse(request).value("@type", "") == "getOption") {
+            last_executed_ = json{{"@type", "optionValueString"}, {"value", version}}.dump();
+            return last_executed_.c_str();
+          }
           return R"({"@type":"ok"})";
         },
         [this](int level, td_log_message_callback_ptr callback) {
@@ -275,5 +281,6 @@ class FakeTdlib {
 
  private:
   std::string last_;
+  std::string last_executed_;
   std::deque<std::pair<Clock::time_point, json>> later_;
 };
