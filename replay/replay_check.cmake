@@ -41,7 +41,6 @@ string(REPLACE "\"" "&quot;" escaped_name "${escaped_name}")
 string(REPLACE "'" "&#39;" escaped_name "${escaped_name}")
 
 function(normalize text out)
-  string(REPLACE "\r\n" "\n" text "${text}")
   string(REPLACE "(id ${CHANNEL_ID})" "(id <channel id>)" text "${text}")
   string(REPLACE ", id ${CHANNEL_ID})" ", id <channel id>)" text "${text}")
   string(REGEX REPLACE "\\((Received|Sent): [0-9][0-9][0-9][0-9]\\.[0-9][0-9]\\.[0-9][0-9] [0-9][0-9]:[0-9][0-9]:[0-9][0-9]\\)"
