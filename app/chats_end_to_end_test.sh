@@ -5,9 +5,11 @@
 #                   then ends with 143.
 #   no_credentials: the credentials are checked first, and nothing is created.
 #   empty_input:    the phone number prompt (on stderr) meets an ended standard input.
-# Usage: chats_end_to_end_test.sh SIGNAL_READER SIGNAL_CHATS CASE WORK_DIR
+# Usage: chats_end_to_end_test.sh SIGNAL_READER SIGNAL_CHATS CASE WORK_DIR [EMULATOR...]
+# EMULATOR: what runs signal-chats when it was cross-built (Wine).
 set -euo pipefail
 reader=$(realpath "$1") chats=$(realpath "$2") case=$3 work=$4
+emulator=("${@:5}")
 api_hash=0123456789abcdef0123456789abcdef  # well formed but made up
 
 rm -rf "$work"
@@ -27,7 +29,7 @@ fail() {
 
 run_chats() {
   status=0
-  env -u TELEGRAM_API_ID -u TELEGRAM_API_HASH -u TELEGRAM_PROXY "$@" "${isolate[@]}" "$chats" </dev/null >"$work/chats.out" 2>"$work/chats.err" ||
+  env -u TELEGRAM_API_ID -u TELEGRAM_API_HASH -u TELEGRAM_PROXY "$@" "${isolate[@]}" "${emulator[@]}" "$chats" </dev/null >"$work/chats.out" 2>"$work/chats.err" ||
     status=$?
 }
 

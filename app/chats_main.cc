@@ -10,6 +10,7 @@
 #include "app/stop_signal.h"
 #include "app/telegram_start.h"
 #include "intake/event_handler.h"
+#include "platform/console.h"
 
 namespace {
 
@@ -43,4 +44,7 @@ int run() {
 
 }  // namespace
 
-int main() { end_program(run()); }
+int main() {
+  use_binary_standard_output();
+  end_program(run());
+}

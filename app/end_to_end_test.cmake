@@ -1,6 +1,7 @@
 # End to end: the real signal-reader with the real TDLib, in a fresh directory, with no way to
 # reach Telegram (as in CI). Run by CTest as
 #   cmake -DREADER=<program> -DCASE=<offline_start|bad_credentials|empty_input> -DWORK_DIR=<dir> -P end_to_end_test.cmake
+# and -DEMULATOR=<what runs the program when it was cross-built (Wine)>, empty for none.
 cmake_minimum_required(VERSION 3.22)
 
 # Well formed but made up: TDLib takes it without asking the service.
@@ -27,7 +28,7 @@ endif()
 function(run_reader)
   string(TIMESTAMP started "%s")
   execute_process(
-    COMMAND ${isolate} ${CMAKE_COMMAND} -E env --unset=TELEGRAM_API_ID --unset=TELEGRAM_API_HASH --unset=TELEGRAM_PROXY ${ARGN} ${READER}
+    COMMAND ${isolate} ${CMAKE_COMMAND} -E env --unset=TELEGRAM_API_ID --unset=TELEGRAM_API_HASH --unset=TELEGRAM_PROXY ${ARGN} ${EMULATOR} ${READER}
     WORKING_DIRECTORY ${WORK_DIR}/run
     INPUT_FILE ${console_input}
     OUTPUT_VARIABLE output

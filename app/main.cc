@@ -11,6 +11,7 @@
 #include "app/telegram_start.h"
 #include "intake/event_handler.h"
 #include "intake/time_stamp.h"
+#include "platform/console.h"
 #include "settings.h"
 
 namespace {
@@ -44,4 +45,7 @@ int run() {
 
 }  // namespace
 
-int main() { end_program(run()); }
+int main() {
+  use_binary_standard_output();
+  end_program(run());
+}

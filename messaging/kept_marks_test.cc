@@ -64,8 +64,11 @@ TEST_F(KeptMarksTest, AMarkWrittenIsReadBackByTheNextRunAsText) {
   EXPECT_EQ(next.load(1, {group, supergroup}), (Mark{group, 3145728}));
   EXPECT_EQ(next.get(0), (Mark{channel, 59768832}));
   EXPECT_EQ(err_.str(), "");
-  // Private as the session beside it, and nothing left over from the writes.
+  // Private as the session beside it (on Windows by the folder's ACL, which these bits do not
+  // show), and nothing left over from the writes.
+#ifndef _WIN32
   EXPECT_EQ(fs::status(folder_ / "mark_01").permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+#endif
   EXPECT_EQ(std::distance(fs::directory_iterator(folder_), fs::directory_iterator()), 2);
 }
 

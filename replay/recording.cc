@@ -141,7 +141,9 @@ std::string recording_path(const std::string& path) {
   std::error_code error;
   if (!std::filesystem::is_directory(path, error)) return path;
   const std::filesystem::path folder(path);
-  if (std::filesystem::is_regular_file(folder / "result.json", error)) return (folder / "result.json").string();
+  // In the system's own separators: on Windows a folder given as "a/b" would else become "a/b\result.json".
+  if (std::filesystem::is_regular_file(folder / "result.json", error))
+    return (folder / "result.json").make_preferred().string();
   if (std::filesystem::exists(folder / "messages.html", error))
     throw ReplayError("the folder " + path + " holds an HTML export (messages.html), which signal-replay cannot read: " +
                       std::string(html_advice));

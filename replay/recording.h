@@ -18,6 +18,6 @@ RecordedMessages read_recording(std::istream& input, std::string name, const Wat
                                 RecordingFacts* facts = nullptr, JsonParsing parsing = JsonParsing::fast);
 
 /// The file to replay for `path`: the path itself, or for a folder (an export's) its
-/// "result.json". Throws ReplayError when the folder holds none, saying what to do when it
-/// holds an HTML export.
+/// "result.json", in the system's own separators. Throws ReplayError when the folder holds
+/// none, saying what to do when it holds an HTML export.
 std::string recording_path(const std::string& path);

@@ -16,6 +16,8 @@
 #              same signal file
 #   SETTINGS   a script that sets CHANNEL_NAME and CHANNEL_ID
 #   EMULATOR   what runs signal-replay when it was cross-built (Wine), empty for none
+#   PRINTED_PATH  a path that signal-replay makes and prints ("ChatExport/result.json"): a
+#              Windows build prints it with Windows' own separator, taken here as "/"
 # The fixtures are exports of the default channel, "Kestrave VIP" with id 1385294675; where the
 # build watches another, the copy replayed names that one instead (its id in the old form too).
 # The Received and Sent time stamps are replaced by <time>, the channel's name by <channel> and
@@ -39,7 +41,6 @@ string(REPLACE "\"" "&quot;" escaped_name "${escaped_name}")
 string(REPLACE "'" "&#39;" escaped_name "${escaped_name}")
 
 function(normalize text out)
-  string(REPLACE "\r\n" "\n" text "${text}")
   string(REPLACE "(id ${CHANNEL_ID})" "(id <channel id>)" text "${text}")
   string(REPLACE ", id ${CHANNEL_ID})" ", id <channel id>)" text "${text}")
   string(REGEX REPLACE "\\((Received|Sent): [0-9][0-9][0-9][0-9]\\.[0-9][0-9]\\.[0-9][0-9] [0-9][0-9]:[0-9][0-9]:[0-9][0-9]\\)"
@@ -83,6 +84,17 @@ function(replay input dir prefix)
   elseif(DEFINED REPORT)
     list(APPEND command --report "${REPORT}")
   endif()
+  # Windows' C runtime reads a TZ with summer time by US rules whatever rules it names; without a
+  # TZ it takes Windows' own time zone, which Wine finds from the TZ that Wine runs in. So under
+  # Wine a zone with rules is given to Wine alone: cmd starts the program with TZ taken away.
+  if(EMULATOR AND TZ MATCHES ",")
+    list(LENGTH EMULATOR emulator_length)
+    list(SUBLIST command ${emulator_length} -1 program)
+    list(POP_FRONT program windows_program)
+    string(REPLACE "/" "\\" windows_program "Z:${windows_program}")
+    list(JOIN program " " program)
+    set(command ${EMULATOR} cmd /c "set TZ=&& ${windows_program} ${program}")
+  endif()
   if(STDIN)
     copy_fixture("${input}" "${dir}/../stdin")
     if(NOT DEFINED ARGS)
@@ -105,6 +117,10 @@ function(replay input dir prefix)
   endif()
   normalize("${out}" out)
   normalize("${err}" err)
+  if(DEFINED PRINTED_PATH AND REPLAY MATCHES "\\.exe$")
+    string(REPLACE "/" "\\" windows_form "${PRINTED_PATH}")
+    string(REPLACE "${windows_form}" "${PRINTED_PATH}" err "${err}")
+  endif()
   set(signal "")
   if(EXISTS "${dir}/CHANNEL_01.txt")
     file(READ "${dir}/CHANNEL_01.txt" signal)

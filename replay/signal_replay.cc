@@ -13,6 +13,7 @@
 #include <variant>
 #include <vector>
 
+#include "platform/console.h"
 #include "replay/command_line.h"
 #include "replay/page_report.h"
 #include "replay/recording.h"
@@ -63,6 +64,7 @@ bool open_page(const std::string& page_path, const std::string& recording, std::
 }  // namespace
 
 int main(int argc, char** argv) {
+  use_binary_standard_output();
   const std::variant<ReplayCommand, int> read = read_command_line(argc, argv, std::cout, std::cerr);
   if (const int* status = std::get_if<int>(&read)) return *status;
   const ReplayCommand& command = std::get<ReplayCommand>(read);

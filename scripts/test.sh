@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test. With --sanitize, in a separate build with
-# AddressSanitizer and UndefinedBehaviorSanitizer.
+# Builds everything and runs every test; then the same for Windows: scripts/windows_deps.sh, the
+# cross build of everything in build-windows/tests and its tests under Wine. With --sanitize, only
+# the Linux part, in a separate build with AddressSanitizer and UndefinedBehaviorSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/bootstrap.sh --test
@@ -14,3 +15,21 @@ fi
 cmake -S . -B "$build" -G Ninja "${extra[@]}" >/dev/null
 cmake --build "$build"
 ctest --test-dir "$build" --output-on-failure -j2
+[[ $build == build ]] || exit 0
+
+# Windows, once: the tests' own build folder, apart from the package's (build-windows/release).
+bash scripts/windows_deps.sh
+windows=build-windows/tests
+cross=()
+command -v ccache >/dev/null 2>&1 && cross+=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+# The toolchain counts only when the build folder is made.
+[[ -f $windows/CMakeCache.txt ]] || cross+=(-DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake)
+cmake -S . -B "$windows" -G Ninja -DCMAKE_BUILD_TYPE=Release "${cross[@]}" >/dev/null
+start=$SECONDS
+cmake --build "$windows"
+echo "test: the Windows build took $((SECONDS - start)) s"
+# Under Wine a test program starts slowly and the first one makes the Wine prefix: a generous
+# time-out for the tests that set none of their own.
+start=$SECONDS
+ctest --test-dir "$windows" --output-on-failure -j2 --timeout 600
+echo "test: the tests under Wine took $((SECONDS - start)) s"
