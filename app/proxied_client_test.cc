@@ -68,6 +68,20 @@ class ProxiedTdlib : public ::testing::Test {
     td.log_in(channel_id, "Kestrave VIP", link);
   }
 
+  // A first login that reaches Telegram: the phone number taken, the kept session, and a stop
+  // once the channel is open.
+  void a_login_then_a_stop() {
+    after_parameters = [this] { td.update(FakeTdlib::authorization("authorizationStateWaitPhoneNumber")); };
+    td.on["setAuthenticationPhoneNumber"] = [this](const json& request) {
+      td.answer_ok(request);
+      kept_session();
+    };
+    td.on["openChat"] = [this](const json& request) {
+      td.answer_ok(request);
+      stop_when_idle = true;  // once connected, the reader is stopped
+    };
+  }
+
   // Runs the reader until it ends; the pause notes itself, lets `on_pause` act, and asks the
   // stop once `pauses` ran out.
   int run(const char* setting, int pauses = 0) {
@@ -141,15 +155,7 @@ TEST_F(ProxiedTdlib, AddProxyIsTheFirstRequestAfterTheWakeUpAndWithoutAProxyNoth
   for (const Case& c : cases) {
     SCOPED_TRACE(c.setting == nullptr ? "no proxy" : c.setting);
     next_case();
-    after_parameters = [this] { td.update(FakeTdlib::authorization("authorizationStateWaitPhoneNumber")); };
-    td.on["setAuthenticationPhoneNumber"] = [this](const json& request) {
-      td.answer_ok(request);
-      kept_session();
-    };
-    td.on["openChat"] = [this](const json& request) {
-      td.answer_ok(request);
-      stop_when_idle = true;  // once connected, the reader is stopped
-    };
+    a_login_then_a_stop();
 
     EXPECT_EQ(run(c.setting), 130);
 
@@ -170,15 +176,7 @@ TEST_F(ProxiedTdlib, AddProxyIsTheFirstRequestAfterTheWakeUpAndWithoutAProxyNoth
 // its own; a proxy object there would be "Proxy must be non-empty".
 TEST_F(ProxiedTdlib, AnOlderTdlibGetsAddProxyInItsOwnShape) {
   td.version = "1.8.29";
-  after_parameters = [this] { td.update(FakeTdlib::authorization("authorizationStateWaitPhoneNumber")); };
-  td.on["setAuthenticationPhoneNumber"] = [this](const json& request) {
-    td.answer_ok(request);
-    kept_session();
-  };
-  td.on["openChat"] = [this](const json& request) {
-    td.answer_ok(request);
-    stop_when_idle = true;
-  };
+  a_login_then_a_stop();
 
   EXPECT_EQ(run(socks_proxy), 130);
 

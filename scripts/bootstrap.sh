@@ -4,6 +4,7 @@
 #   scripts/bootstrap.sh            what the reader needs to build and run
 #   scripts/bootstrap.sh --test     also what only the tests use
 #   scripts/bootstrap.sh --bench    also what only the bench scripts use
+#   scripts/bootstrap.sh --windows  also what the Windows cross build and its tests under Wine use
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -14,7 +15,9 @@ for flag in "$@"; do
     # the review page in a real browser; systemd-analyze for the unit; ip for the proxy test's namespace
     --test) packages+=(chromium-headless-shell systemd iproute2) ;;
     --bench) packages+=(time chromium-headless-shell linux-perf valgrind) ;;  # peak memory; the review page's rendering; profiles
-    *) echo "usage: scripts/bootstrap.sh [--test] [--bench]" >&2; exit 2 ;;
+    # the cross compiler, Wine, dpkg-source for Debian's sources, the package's zip, GoogleTest's sources
+    --windows) packages+=(g++-mingw-w64-x86-64-posix wine64 wine dpkg-dev zip unzip googletest) ;;
+    *) echo "usage: scripts/bootstrap.sh [--test] [--bench] [--windows]" >&2; exit 2 ;;
   esac
 done
 # Node.js from elsewhere (for example NodeSource) bundles npm and conflicts with Debian's npm.
@@ -32,8 +35,9 @@ fi
 
 # TDLib, pinned with its integrity in package-lock.json; npm ci refuses a mismatching download.
 lib=node_modules/@prebuilt-tdlib/linux-x64-glibc/libtdjson.so
+dll=node_modules/prebuilt-tdlib/prebuilds/tdlib-windows-x64/tdjson.dll
 stamp=node_modules/.lock-stamp
-if [[ ! -f $lib || ! -f $stamp ]] || ! cmp -s package-lock.json "$stamp"; then
+if [[ ! -f $lib || ! -f $dll || ! -f $stamp ]] || ! cmp -s package-lock.json "$stamp"; then
   echo "bootstrap: installing the pinned TDLib"
   npm ci --ignore-scripts --no-audit --no-fund
   cp package-lock.json "$stamp"

@@ -23,30 +23,8 @@ declare -A pinned_dsc=(
 say() { echo "windows_deps: $*"; }
 fail() { echo "windows_deps: $*" >&2; exit 1; }
 
-# ---- packages ----
-packages=(g++-mingw-w64-x86-64-posix wine64 wine dpkg-dev zip unzip cmake ninja-build pkg-config googletest nlohmann-json3-dev)
-# Node.js from elsewhere (for example NodeSource) bundles npm and conflicts with Debian's npm.
-command -v npm >/dev/null 2>&1 || packages+=(nodejs npm)
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if ((${#missing[@]})); then
-  say "installing ${missing[*]}"
-  export DEBIAN_FRONTEND=noninteractive
-  apt-get update -qq
-  apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
-fi
-
-# TDLib, pinned with its integrity in package-lock.json, as scripts/bootstrap.sh installs it:
-# npm ci refuses a mismatching download.
-lock_stamp=node_modules/.lock-stamp
-if [[ ! -f node_modules/prebuilt-tdlib/prebuilds/tdlib-windows-x64/tdjson.dll || ! -f $lock_stamp ]] ||
-   ! cmp -s package-lock.json "$lock_stamp"; then
-  say "installing the pinned TDLib"
-  npm ci --ignore-scripts --no-audit --no-fund
-  cp package-lock.json "$lock_stamp"
-fi
+# ---- packages, and the pinned TDLib (tdjson.dll among it) ----
+bash scripts/bootstrap.sh --windows
 
 mkdir -p "$deps"/{src,stamps,logs} "$prefix"
 
