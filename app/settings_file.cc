@@ -13,8 +13,9 @@ namespace {
 constexpr std::string_view program_keys[] = {"TELEGRAM_API_ID", "TELEGRAM_API_HASH", "TELEGRAM_PROXY", "SIGNAL_FILES_DIR"};
 
 // What the shell would take for something else than a part of the value (a command's end, a
-// background job, an expansion) unless it is quoted; a service manager reads them plainly.
-constexpr std::string_view needs_quotes = " \t'\"$`&;|<>()";
+// background job, an expansion, an escape) unless it is quoted, and what a service manager
+// reads otherwise too (a backslash escapes there as well): in single quotes all three agree.
+constexpr std::string_view needs_quotes = " \t'\"$`&;|<>()\\";
 
 bool is_key(std::string_view key) {
   if (key.empty() || (key[0] >= '0' && key[0] <= '9')) return false;
@@ -54,7 +55,7 @@ SettingsValues parse_settings(std::string_view text, const std::string& file_nam
         throw std::runtime_error(at_key + ": the value's single quotes do not match; expected KEY='value', with no ' inside");
       value = value.substr(1, value.size() - 2);
     } else if (value.find_first_of(needs_quotes) != std::string_view::npos) {
-      throw std::runtime_error(at_key + ": a value with a space or any of ' \" $ ` & ; | < > ( ) in it must be in single quotes "
+      throw std::runtime_error(at_key + ": a value with a space or any of ' \" $ ` & ; | < > ( ) \\ in it must be in single quotes "
                                         "as a whole, as KEY='value'");
     }
     for (const std::string_view known : program_keys)

@@ -24,7 +24,7 @@ TEST(SettingsFile, ReadsWhatTheShellAndTheServiceManagerReadAlikeAndNamesTheBadL
       "the line is not shown";
   const std::string unmatched = ": the value's single quotes do not match; expected KEY='value', with no ' inside";
   const std::string quote_it =
-      ": a value with a space or any of ' \" $ ` & ; | < > ( ) in it must be in single quotes as a whole, as KEY='value'";
+      ": a value with a space or any of ' \" $ ` & ; | < > ( ) \\ in it must be in single quotes as a whole, as KEY='value'";
   const Case cases[] = {
       {"plain lines", id_and_hash, {{"TELEGRAM_API_ID", "1234567"}, {"TELEGRAM_API_HASH", hash}}, ""},
       {"CR LF line ends, the last line without one",
@@ -42,9 +42,9 @@ TEST(SettingsFile, ReadsWhatTheShellAndTheServiceManagerReadAlikeAndNamesTheBadL
        ""},
       {"= inside an unquoted value", "TELEGRAM_PROXY=socks5://u:a=b@127.0.0.1:1080\n",
        {{"TELEGRAM_PROXY", "socks5://u:a=b@127.0.0.1:1080"}}, ""},
-      {"a folder with spaces in quotes, backslashes as they are",
-       "SIGNAL_FILES_DIR='C:\\Program Files (x86)\\MetaTrader 4\\MQL4\\Files'\nTELEGRAM_PROXY=C:\\x\n",
-       {{"SIGNAL_FILES_DIR", "C:\\Program Files (x86)\\MetaTrader 4\\MQL4\\Files"}, {"TELEGRAM_PROXY", "C:\\x"}},
+      {"a Windows folder in quotes, with spaces and backslashes",
+       "SIGNAL_FILES_DIR='C:\\Program Files (x86)\\MetaTrader 4\\MQL4\\Files'\n",
+       {{"SIGNAL_FILES_DIR", "C:\\Program Files (x86)\\MetaTrader 4\\MQL4\\Files"}},
        ""},
       {"empty values, plain and quoted", "TELEGRAM_PROXY=\nSIGNAL_FILES_DIR=''\n",
        {{"TELEGRAM_PROXY", ""}, {"SIGNAL_FILES_DIR", ""}}, ""},
@@ -63,6 +63,8 @@ TEST(SettingsFile, ReadsWhatTheShellAndTheServiceManagerReadAlikeAndNamesTheBadL
       {"a quote inside quotes", "TELEGRAM_PROXY='a'b'\n", {}, "signal-reader.env, line 1 (TELEGRAM_PROXY)" + unmatched},
       {"a link unquoted", "TELEGRAM_PROXY=https://t.me/proxy?server=p&port=443\n", {},
        "signal-reader.env, line 1 (TELEGRAM_PROXY)" + quote_it},
+      {"a backslash unquoted (the shell would drop it)", "SIGNAL_FILES_DIR=C:\\Users\\you\\MQL4\\Files\n", {},
+       "signal-reader.env, line 1 (SIGNAL_FILES_DIR)" + quote_it},
       {"a space unquoted", "SIGNAL_FILES_DIR=C:\\Program Files\\x\n", {}, "signal-reader.env, line 1 (SIGNAL_FILES_DIR)" + quote_it},
       {"double quotes", "TELEGRAM_API_HASH=\"" + std::string(hash) + "\"\n", {},
        "signal-reader.env, line 1 (TELEGRAM_API_HASH)" + quote_it},

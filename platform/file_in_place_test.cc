@@ -104,13 +104,18 @@ struct HoldCase {
   DWORD share;
   bool lock_all;
 };
-// Ways a reader can keep the writer out: sharing nothing, sharing only reading (a writer then
-// may not open it), or a lock on the whole file.
+// Ways a reader can keep the writer out: sharing nothing, or sharing only reading (a writer
+// then may not open it).
 const HoldCase keeping_out[] = {
     {"no sharing", 0, false},
     {"sharing only reading", FILE_SHARE_READ, false},
-    {"a lock on the whole file", FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, true},
 };
+
+// Wine keeps a lock on a range from other handles' reads, not from their writes.
+bool under_wine() {
+  const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+  return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
 #endif
 
 TEST_F(FileInPlace, AHolderThatLetsGoWithinTheBoundOnlyDelaysTheCommand) {
@@ -145,10 +150,38 @@ TEST_F(FileInPlace, AHolderPastTheBoundFailsTheCommandAndTheNextOneLands) {
     ASSERT_TRUE(failure);
     EXPECT_NE(failure->reason.find("in use by another program"), std::string::npos) << failure->reason;
     holder.release();
-    if (!c.lock_all) EXPECT_EQ(content_of(file()), "/open EURUSD,SELL,1.09,1.10,1.08,-1,-1,1700000000") << "never opened";
+    EXPECT_EQ(content_of(file()), "/open EURUSD,SELL,1.09,1.10,1.08,-1,-1,1700000000") << "the earlier command is kept";
     EXPECT_FALSE(write_in_place(file_utf8(), "/breakeven EURUSD,1700000000"));
     EXPECT_EQ(content_of(file()), "/breakeven EURUSD,1700000000");
   }
+#endif
+}
+
+TEST_F(FileInPlace, ALockOnTheWholeFileIsWaitedForAsAnOpenWithoutSharing) {
+#ifndef _WIN32
+  GTEST_SKIP() << "this system has no mandatory locks";
+#else
+  if (under_wine()) GTEST_SKIP() << "Wine does not keep a locked range from another handle's write";
+  const HoldCase lock{"a lock on the whole file", FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, true};
+  ASSERT_FALSE(write_in_place(file_utf8(), "/open EURUSD,SELL,1.09,1.10,1.08,-1,-1,1700000000"));
+  {
+    Holder holder(file(), lock.share, lock.lock_all);
+    std::thread letting_go([&holder] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      holder.release();
+    });
+    const std::optional<InPlaceFailure> failure = write_in_place(file_utf8(), "/close EURUSD,1700000000");
+    letting_go.join();
+    EXPECT_FALSE(failure) << failure->step << ": " << failure->reason;
+    EXPECT_EQ(content_of(file()), "/close EURUSD,1700000000");
+  }
+  Holder holder(file(), lock.share, lock.lock_all);
+  const std::optional<InPlaceFailure> failure = write_in_place(file_utf8(), "/delete EURUSD,1700000000");
+  ASSERT_TRUE(failure);
+  EXPECT_NE(failure->reason.find("in use by another program"), std::string::npos) << failure->reason;
+  holder.release();
+  EXPECT_FALSE(write_in_place(file_utf8(), "/breakeven EURUSD,1700000000"));
+  EXPECT_EQ(content_of(file()), "/breakeven EURUSD,1700000000");
 #endif
 }
 
