@@ -3,7 +3,8 @@
 #   locked_session: while signal-reader runs in the folder, signal-chats says so at once and
 #                   ends non-zero, before TDLib is even started; the reader, stopped by SIGTERM,
 #                   then ends with 143.
-#   no_credentials: the credentials are checked first, and nothing is created.
+#   no_credentials: the credentials are checked first, and nothing is created; a settings file
+#                   with a bad line is named with its line, before the credentials.
 #   empty_input:    the phone number prompt (on stderr) meets an ended standard input.
 # Usage: chats_end_to_end_test.sh SIGNAL_READER SIGNAL_CHATS CASE WORK_DIR [EMULATOR...]
 # EMULATOR: what runs signal-chats when it was cross-built (Wine).
@@ -29,7 +30,7 @@ fail() {
 
 run_chats() {
   status=0
-  env -u TELEGRAM_API_ID -u TELEGRAM_API_HASH -u TELEGRAM_PROXY "$@" "${isolate[@]}" "${emulator[@]}" "$chats" </dev/null >"$work/chats.out" 2>"$work/chats.err" ||
+  env -u TELEGRAM_API_ID -u TELEGRAM_API_HASH -u TELEGRAM_PROXY -u SIGNAL_FILES_DIR "$@" "${isolate[@]}" "${emulator[@]}" "$chats" </dev/null >"$work/chats.out" 2>"$work/chats.err" ||
     status=$?
 }
 
@@ -61,6 +62,11 @@ no_credentials)
   [[ $status != 0 ]] || fail "no credentials, yet status 0"
   grep -qF "TELEGRAM_API_ID is not set" "$work/chats.err" || fail "stderr does not name TELEGRAM_API_ID"
   [[ -z $(ls -A) ]] || fail "files were created"
+  printf 'TELEGRAM_API_ID=94575\r\nTELEGRAM_API_HASH %s\r\n' "$api_hash" >signal-reader.env
+  run_chats
+  [[ $status == 1 ]] || fail "a bad line in signal-reader.env, yet status $status"
+  grep -qF "signal-reader.env, line 2: expected KEY=value" "$work/chats.err" || fail "stderr does not name the file's bad line"
+  [[ $(ls -A) == signal-reader.env ]] || fail "files were created"
   ;;
 empty_input)
   run_chats TELEGRAM_API_ID=94575 TELEGRAM_API_HASH=$api_hash

@@ -7,6 +7,7 @@
 
 #include "app/chat_list.h"
 #include "app/exit_status.h"
+#include "app/settings_file.h"
 #include "app/stop_signal.h"
 #include "app/telegram_start.h"
 #include "intake/event_handler.h"
@@ -18,7 +19,7 @@ int run() {
   catch_stop_signals();
   try {
     // The list alone goes to standard output; everything else, the login included, to stderr.
-    TelegramStart telegram = open_telegram({}, std::cerr);
+    TelegramStart telegram = open_telegram({}, std::cerr, operator_settings());
     std::cerr << "signal-chats uses the reader's Telegram session: channel posts made while the reader is stopped "
                  "reach whichever of the two starts first. Use it while setting up.\n";
     const std::vector<ListedChat> chats = list_chats(*telegram.client, telegram.phone_number);

@@ -1,13 +1,17 @@
 #include "app/credentials.h"
 
-#include <cstdlib>
 #include <limits>
 #include <stdexcept>
+
+#include "platform/environment.h"
+#include "settings.h"
 
 namespace {
 
 constexpr const char* id_variable = "TELEGRAM_API_ID";
 constexpr const char* hash_variable = "TELEGRAM_API_HASH";
+// Both places the operator may have meant to set it.
+std::string not_set() { return " is not set (neither in the environment nor in " + std::string(settings_file_name) + ")"; }
 constexpr const char* where_to_get = " (shown for your application at https://my.telegram.org)";
 
 std::optional<std::int32_t> positive_int32(const std::string& text) {
@@ -33,7 +37,7 @@ bool is_api_hash(const std::string& text) {
 Credentials read_credentials(const EnvironmentLookup& lookup) {
   const std::optional<std::string> id_text = lookup(id_variable);
   if (!id_text || id_text->empty())
-    throw std::runtime_error(std::string(id_variable) + " is not set; expected the api_id of your Telegram application" +
+    throw std::runtime_error(std::string(id_variable) + not_set() + "; expected the api_id of your Telegram application" +
                              where_to_get + ", a positive whole number");
   const std::optional<std::int32_t> api_id = positive_int32(*id_text);
   if (!api_id)
@@ -41,7 +45,7 @@ Credentials read_credentials(const EnvironmentLookup& lookup) {
                              " is malformed; expected a positive whole number of at most 10 digits, such as 1234567");
   const std::optional<std::string> hash = lookup(hash_variable);
   if (!hash || hash->empty())
-    throw std::runtime_error(std::string(hash_variable) + " is not set; expected the api_hash of your Telegram application" +
+    throw std::runtime_error(std::string(hash_variable) + not_set() + "; expected the api_hash of your Telegram application" +
                              where_to_get + ", 32 lowercase hexadecimal characters");
   if (!is_api_hash(*hash))
     throw std::runtime_error(std::string(hash_variable) +
@@ -49,8 +53,4 @@ Credentials read_credentials(const EnvironmentLookup& lookup) {
   return {*api_id, *hash};
 }
 
-std::optional<std::string> process_environment(const char* name) {
-  const char* value = std::getenv(name);
-  if (value == nullptr) return std::nullopt;
-  return std::string(value);
-}
+std::optional<std::string> process_environment(const char* name) { return environment_variable(name); }

@@ -1,4 +1,5 @@
-// The Telegram application's credentials, which the operator supplies in the environment.
+// The Telegram application's credentials, which the operator supplies in the environment or the
+// settings file.
 #pragma once
 
 #include <cstdint>
@@ -12,7 +13,7 @@ struct Credentials {
   std::string api_hash;  ///< never printed, logged or written
 };
 
-/// Looks an environment variable up: its value, or nothing when it is not set.
+/// Looks an operator's setting up by its variable's name: its value, or nothing when it is not set.
 using EnvironmentLookup = std::function<std::optional<std::string>(const char* name)>;
 
 /// Reads `api_id` from TELEGRAM_API_ID (a positive whole number) and `api_hash` from
@@ -20,5 +21,5 @@ using EnvironmentLookup = std::function<std::optional<std::string>(const char* n
 /// the variable that is missing or malformed and what is expected; the hash is never shown.
 Credentials read_credentials(const EnvironmentLookup& lookup);
 
-/// The process environment, through std::getenv.
+/// The process environment, in UTF-8 (see environment_variable).
 std::optional<std::string> process_environment(const char* name);

@@ -19,12 +19,12 @@ TEST(Credentials, ReadsAndChecksBothVariablesWithoutEverShowingTheHash) {
     std::string failure;
   };
   const std::string id_missing =
-      "TELEGRAM_API_ID is not set; expected the api_id of your Telegram application (shown for your application at "
+      "TELEGRAM_API_ID is not set (neither in the environment nor in signal-reader.env); expected the api_id of your Telegram application (shown for your application at "
       "https://my.telegram.org), a positive whole number";
   const std::string id_malformed =
       "TELEGRAM_API_ID is malformed; expected a positive whole number of at most 10 digits, such as 1234567";
   const std::string hash_missing =
-      "TELEGRAM_API_HASH is not set; expected the api_hash of your Telegram application (shown for your application at "
+      "TELEGRAM_API_HASH is not set (neither in the environment nor in signal-reader.env); expected the api_hash of your Telegram application (shown for your application at "
       "https://my.telegram.org), 32 lowercase hexadecimal characters";
   const std::string hash_malformed =
       "TELEGRAM_API_HASH is malformed; expected 32 lowercase hexadecimal characters (0-9, a-f); its value is not shown";

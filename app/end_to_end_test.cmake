@@ -1,6 +1,6 @@
 # End to end: the real signal-reader with the real TDLib, in a fresh directory, with no way to
 # reach Telegram (as in CI). Run by CTest as
-#   cmake -DREADER=<program> -DCASE=<offline_start|bad_credentials|empty_input> -DWORK_DIR=<dir> -P end_to_end_test.cmake
+#   cmake -DREADER=<program> -DCASE=<offline_start|bad_credentials|settings_file|empty_input> -DWORK_DIR=<dir> -P end_to_end_test.cmake
 # and -DEMULATOR=<what runs the program when it was cross-built (Wine)>, empty for none.
 cmake_minimum_required(VERSION 3.22)
 
@@ -28,7 +28,7 @@ endif()
 function(run_reader)
   string(TIMESTAMP started "%s")
   execute_process(
-    COMMAND ${isolate} ${CMAKE_COMMAND} -E env --unset=TELEGRAM_API_ID --unset=TELEGRAM_API_HASH --unset=TELEGRAM_PROXY ${ARGN} ${EMULATOR} ${READER}
+    COMMAND ${isolate} ${CMAKE_COMMAND} -E env --unset=TELEGRAM_API_ID --unset=TELEGRAM_API_HASH --unset=TELEGRAM_PROXY --unset=SIGNAL_FILES_DIR ${ARGN} ${EMULATOR} ${READER}
     WORKING_DIRECTORY ${WORK_DIR}/run
     INPUT_FILE ${console_input}
     OUTPUT_VARIABLE output
@@ -117,6 +117,38 @@ elseif(CASE STREQUAL "bad_credentials")
     endif()
     expect_no_hash(${api_hash})
     expect_no_hash(${malformed_hash})
+    if(EXISTS ${WORK_DIR}/run/Telegram OR EXISTS ${WORK_DIR}/run/account.txt)
+      fail("${name}: files were created")
+    endif()
+  endforeach()
+
+elseif(CASE STREQUAL "settings_file")
+  # The settings come from signal-reader.env in the working folder (CR LF and a byte-order mark,
+  # as Notepad writes it), the environment first; each variant ends before any question, with
+  # its line on stderr and status 1, and creates nothing.
+  string(ASCII 239 187 191 bom)
+  set(file_credentials "${bom}# the reader's settings\r\nTELEGRAM_API_ID=94575\r\nTELEGRAM_API_HASH='${api_hash}'\r\n")
+  set(variants
+    "a bad line|TELEGRAM_API_ID=94575\nTELEGRAM_API_HASH ${api_hash}\n|signal-reader.env, line 2: expected KEY=value (a name of letters, digits and _, then = with no space around it, then the value)"
+    "the credentials from the file|${file_credentials}TELEGRAM_PROXY=socks5://127.0.0.1:99999\r\n|TELEGRAM_PROXY is malformed: the port of the address is no number from 1 to 65535"
+    "the environment first|${file_credentials}|TELEGRAM_API_ID is malformed|TELEGRAM_API_ID=12ab"
+    "a missing folder for the signal files|${file_credentials}SIGNAL_FILES_DIR=MQL4/Files\r\n|SIGNAL_FILES_DIR: \"MQL4/Files\" does not exist")
+  foreach(variant IN LISTS variants)
+    string(REPLACE "|" ";" parts "${variant}")
+    list(POP_FRONT parts name text expected)
+    file(WRITE ${WORK_DIR}/run/signal-reader.env "${text}")
+    run_reader(${parts})
+    if(NOT status EQUAL 1)
+      fail("${name}: expected exit status 1")
+    endif()
+    string(FIND "${err}" "${expected}" at)
+    if(at EQUAL -1)
+      fail("${name}: stderr does not say '${expected}'")
+    endif()
+    if(NOT out STREQUAL "")
+      fail("${name}: something was printed before the settings were checked")
+    endif()
+    expect_no_hash(${api_hash})
     if(EXISTS ${WORK_DIR}/run/Telegram OR EXISTS ${WORK_DIR}/run/account.txt)
       fail("${name}: files were created")
     endif()

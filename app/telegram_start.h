@@ -39,7 +39,7 @@ struct StartIo {
 /// the credentials from `io.environment`.
 TelegramStart open_telegram(const WatchedChannels& watched, const StartIo& io);
 
-/// Reads the credentials and the proxy (TELEGRAM_PROXY; none when unset) from the environment,
+/// Reads the credentials and the proxy (TELEGRAM_PROXY; none when unset) from `environment`,
 /// makes sure that no other program holds the session in this folder, establishes the phone
 /// number (its line, its prompt and the login's prompts on `console`, the answers from standard
 /// input) and opens the client on the session, through the proxy where one is set.
@@ -47,8 +47,8 @@ TelegramStart open_telegram(const WatchedChannels& watched, const StartIo& io);
 /// a signal ends the client's waits. `settings` brings the client's clocks; the rest is filled
 /// in. `observer`, when given, hears the client's waits and troubles. Throws std::runtime_error
 /// (or ClientError) naming what failed.
-TelegramStart open_telegram(const WatchedChannels& watched, std::ostream& console, TdlibSettings settings = {},
-                            ClientObserver* observer = nullptr);
+TelegramStart open_telegram(const WatchedChannels& watched, std::ostream& console, EnvironmentLookup environment,
+                            TdlibSettings settings = {}, ClientObserver* observer = nullptr);
 
 /// Flushes the standard streams and ends the program with `status` without running the exit
 /// handlers: TDLib's threads outlive main, and an ordinary exit would tear its crypto library

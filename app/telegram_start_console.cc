@@ -1,6 +1,7 @@
 // The start-up on the process's own console, environment and TDLib; apart from the rest, so that
 // tests of the start-up link without libtdjson.
 #include <iostream>
+#include <utility>
 
 #include "app/credentials.h"
 #include "app/stop_signal.h"
@@ -10,9 +11,9 @@
 #include "messaging/td_json.h"
 #include "platform/tdjson_library.h"
 
-TelegramStart open_telegram(const WatchedChannels& watched, std::ostream& console, TdlibSettings settings,
-                            ClientObserver* observer) {
-  StartIo io{std::cin, console, std::cerr, process_environment,
+TelegramStart open_telegram(const WatchedChannels& watched, std::ostream& console, EnvironmentLookup environment,
+                            TdlibSettings settings, ClientObserver* observer) {
+  StartIo io{std::cin, console, std::cerr, std::move(environment),
              [&console](std::string& line) { return read_hidden_line(std::cin, console, line); },
              [] { return stop_signal() != 0; }, real_td_json(), std::move(settings), observer};
   io.settings.date_text = time_stamp_at;

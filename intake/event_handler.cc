@@ -84,10 +84,10 @@ HandlingOutcome handle_message(const IncomingMessage& message, const HandlerOutp
   return outcome;
 }
 
-WatchedChannels built_in_channels() {
+WatchedChannels built_in_channels(const std::string& signal_files_folder) {
   WatchedChannels channels;
   for (const ChannelSlot& slot : channel_slots)
-    channels.push_back({slot.id, std::string(slot.name), std::string(slot.signal_file)});
+    channels.push_back({slot.id, std::string(slot.name), signal_file_path(signal_files_folder, slot.signal_file)});
   return channels;
 }
 

@@ -11,8 +11,9 @@
 #include "messaging/incoming_message.h"
 #include "messaging/watched_channels.h"
 
-/// The built-in slots, slot 1 first, with their signal files in the working directory.
-WatchedChannels built_in_channels();
+/// The built-in slots, slot 1 first, with their signal files in `signal_files_folder` (UTF-8;
+/// empty: the working directory). The one place where a signal file's path is made.
+WatchedChannels built_in_channels(const std::string& signal_files_folder = "");
 
 /// Where a handling reports and writes; the reader uses the console, the built-in slots and the
 /// local clock, tests swap in their own.

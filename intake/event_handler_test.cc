@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/file_in_place.h"
 #include "settings.h"
 
 namespace {
@@ -298,7 +299,8 @@ TEST_F(Handler, ObserversHearEachOutcomeAndAFailedWriteWithTheFilesError) {
   handler(in(2222, post("xauusd | sell @ 2000", {}, 2)));
   handler(in(1111, post("eurusd buy now", {}, 3)));
   handler(in(3333, post("gbpusd | buy @ 1.3", {}, 4)));
-  const std::string cannot = "cannot create signal file \"" + unwritable + "\": No such file or directory";
+  // The system's own reason for a file in a missing folder ("No such file or directory" on Linux).
+  const std::string cannot = "cannot create signal file \"" + unwritable + "\": " + write_in_place(unwritable, "")->reason;
   const std::vector<std::string> expected = {
       "1 slot 1: written \"/open EURUSD,BUY,0,0,0,-1,-1,1\", failure \"\", write failure \"\"",
       "2 slot 2: written \"\", failure \"" + cannot + "\", write failure \"" + cannot + "\"",

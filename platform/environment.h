@@ -1,0 +1,10 @@
+// The process's environment variables, as the program's own text (UTF-8).
+#pragma once
+
+#include <optional>
+#include <string>
+
+/// The value of the environment variable `name` (ASCII) in UTF-8, or nothing when it is not
+/// set; set but empty is an empty value. On Windows it is read wide, so that a value in
+/// characters outside the system's code page (a user folder's name) arrives whole.
+std::optional<std::string> environment_variable(const char* name);

@@ -1,0 +1,205 @@
+#include "platform/file_in_place.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path path_of(const std::string& utf8) {
+  return fs::path(std::u8string(reinterpret_cast<const char8_t*>(utf8.data()), utf8.size()));
+}
+
+std::string content_of(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class FileInPlace : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // A folder outside ASCII, as a Windows user folder often is.
+    dir_ = fs::temp_directory_path() /
+           path_of("file_in_place_J\xc3\xbcrgen_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  fs::path file() const { return dir_ / "CHANNEL_01.txt"; }
+  std::string file_utf8() const {
+    const std::u8string text = file().u8string();
+    return std::string(reinterpret_cast<const char*>(text.data()), text.size());
+  }
+
+  fs::path dir_;
+};
+
+TEST_F(FileInPlace, CreatesThenRewritesTheSameFileWithExactlyTheBytes) {
+  EXPECT_FALSE(write_in_place(file_utf8(), "/open EURUSD,SELL,1.09,1.10,1.08,1.07,1.06,1700000000"));
+  EXPECT_EQ(content_of(file()), "/open EURUSD,SELL,1.09,1.10,1.08,1.07,1.06,1700000000");
+  // A second name for the same file sees the new bytes only if the file itself was rewritten.
+  std::error_code error;
+  fs::create_hard_link(file(), dir_ / "alias.txt", error);
+  EXPECT_FALSE(write_in_place(file_utf8(), "/close EURUSD,1700000000\n"));
+  EXPECT_EQ(content_of(file()), "/close EURUSD,1700000000\n") << "a shorter write leaves nothing of the longer one";
+  if (!error) {
+    EXPECT_EQ(content_of(dir_ / "alias.txt"), "/close EURUSD,1700000000\n");
+  }
+}
+
+TEST_F(FileInPlace, AMissingFolderFailsAtTheCreateWithTheReasonInWords) {
+  fs::remove_all(dir_);
+  const std::optional<InPlaceFailure> failure = write_in_place(file_utf8(), "/close EURUSD,1700000000");
+  ASSERT_TRUE(failure);
+  EXPECT_STREQ(failure->step, "create");
+  EXPECT_FALSE(failure->reason.empty());
+  EXPECT_FALSE(fs::exists(dir_));
+}
+
+#ifdef _WIN32
+// Another program's handle on the file, as an expert's read opens it.
+class Holder {
+ public:
+  Holder(const fs::path& path, DWORD share, bool lock_all = false)
+      : handle_(CreateFileW(path.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)) {
+    EXPECT_NE(handle_, INVALID_HANDLE_VALUE) << "the holder could not open the file";
+    if (lock_all) {
+      OVERLAPPED whole{};
+      EXPECT_TRUE(LockFileEx(handle_, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD, MAXDWORD, &whole));
+    }
+  }
+  ~Holder() { release(); }
+  Holder(const Holder&) = delete;
+  Holder& operator=(const Holder&) = delete;
+  void release() {
+    if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
+    handle_ = INVALID_HANDLE_VALUE;
+  }
+  /// What the holder reads from the start, through its own handle.
+  std::string read() const {
+    SetFilePointer(handle_, 0, nullptr, FILE_BEGIN);
+    char buffer[256];
+    DWORD got = 0;
+    ReadFile(handle_, buffer, sizeof buffer, &got, nullptr);
+    return std::string(buffer, got);
+  }
+
+ private:
+  HANDLE handle_;
+};
+
+struct HoldCase {
+  const char* name;
+  DWORD share;
+  bool lock_all;
+};
+// Ways a reader can keep the writer out: sharing nothing, or sharing only reading (a writer
+// then may not open it).
+const HoldCase keeping_out[] = {
+    {"no sharing", 0, false},
+    {"sharing only reading", FILE_SHARE_READ, false},
+};
+
+// Wine keeps a lock on a range from other handles' reads, not from their writes.
+bool under_wine() {
+  const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+  return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+#endif
+
+TEST_F(FileInPlace, AHolderThatLetsGoWithinTheBoundOnlyDelaysTheCommand) {
+#ifndef _WIN32
+  GTEST_SKIP() << "this system has no mandatory sharing: nobody can hold the file against the write";
+#else
+  for (const HoldCase& c : keeping_out) {
+    SCOPED_TRACE(c.name);
+    ASSERT_FALSE(write_in_place(file_utf8(), "/open EURUSD,SELL,1.09,1.10,1.08,-1,-1,1700000000"));
+    Holder holder(file(), c.share, c.lock_all);
+    std::thread letting_go([&holder] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      holder.release();
+    });
+    const std::optional<InPlaceFailure> failure = write_in_place(file_utf8(), "/close EURUSD,1700000000");
+    letting_go.join();
+    EXPECT_FALSE(failure) << failure->step << ": " << failure->reason;
+    EXPECT_EQ(content_of(file()), "/close EURUSD,1700000000");
+  }
+#endif
+}
+
+TEST_F(FileInPlace, AHolderPastTheBoundFailsTheCommandAndTheNextOneLands) {
+#ifndef _WIN32
+  GTEST_SKIP() << "this system has no mandatory sharing: nobody can hold the file against the write";
+#else
+  for (const HoldCase& c : keeping_out) {
+    SCOPED_TRACE(c.name);
+    ASSERT_FALSE(write_in_place(file_utf8(), "/open EURUSD,SELL,1.09,1.10,1.08,-1,-1,1700000000"));
+    Holder holder(file(), c.share, c.lock_all);
+    const std::optional<InPlaceFailure> failure = write_in_place(file_utf8(), "/close EURUSD,1700000000");
+    ASSERT_TRUE(failure);
+    EXPECT_NE(failure->reason.find("in use by another program"), std::string::npos) << failure->reason;
+    holder.release();
+    EXPECT_EQ(content_of(file()), "/open EURUSD,SELL,1.09,1.10,1.08,-1,-1,1700000000") << "the earlier command is kept";
+    EXPECT_FALSE(write_in_place(file_utf8(), "/breakeven EURUSD,1700000000"));
+    EXPECT_EQ(content_of(file()), "/breakeven EURUSD,1700000000");
+  }
+#endif
+}
+
+TEST_F(FileInPlace, ALockOnTheWholeFileIsWaitedForAsAnOpenWithoutSharing) {
+#ifndef _WIN32
+  GTEST_SKIP() << "this system has no mandatory locks";
+#else
+  if (under_wine()) GTEST_SKIP() << "Wine does not keep a locked range from another handle's write";
+  const HoldCase lock{"a lock on the whole file", FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, true};
+  ASSERT_FALSE(write_in_place(file_utf8(), "/open EURUSD,SELL,1.09,1.10,1.08,-1,-1,1700000000"));
+  {
+    Holder holder(file(), lock.share, lock.lock_all);
+    std::thread letting_go([&holder] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      holder.release();
+    });
+    const std::optional<InPlaceFailure> failure = write_in_place(file_utf8(), "/close EURUSD,1700000000");
+    letting_go.join();
+    EXPECT_FALSE(failure) << failure->step << ": " << failure->reason;
+    EXPECT_EQ(content_of(file()), "/close EURUSD,1700000000");
+  }
+  Holder holder(file(), lock.share, lock.lock_all);
+  const std::optional<InPlaceFailure> failure = write_in_place(file_utf8(), "/delete EURUSD,1700000000");
+  ASSERT_TRUE(failure);
+  EXPECT_NE(failure->reason.find("in use by another program"), std::string::npos) << failure->reason;
+  holder.release();
+  EXPECT_FALSE(write_in_place(file_utf8(), "/breakeven EURUSD,1700000000"));
+  EXPECT_EQ(content_of(file()), "/breakeven EURUSD,1700000000");
+#endif
+}
+
+TEST_F(FileInPlace, AReaderThatSharesWritingNeverStandsInTheWay) {
+#ifndef _WIN32
+  GTEST_SKIP() << "this system has no mandatory sharing";
+#else
+  const DWORD sharing[] = {FILE_SHARE_READ | FILE_SHARE_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE};
+  for (const DWORD share : sharing) {
+    SCOPED_TRACE(share);
+    ASSERT_FALSE(write_in_place(file_utf8(), "/open EURUSD,SELL,1.09,1.10,1.08,-1,-1,1700000000"));
+    // Held for as long as the write takes and after: had the write waited for it, it would
+    // have failed.
+    Holder holder(file(), share);
+    EXPECT_FALSE(write_in_place(file_utf8(), "/close EURUSD,1700000000"));
+    EXPECT_EQ(holder.read(), "/close EURUSD,1700000000") << "the reader sees the new line through its own handle";
+  }
+#endif
+}
+
+}  // namespace

@@ -1,0 +1,75 @@
+#include "platform/file_in_place.h"
+
+#include <windows.h>
+
+#include <chrono>
+#include <filesystem>
+
+namespace {
+
+// How long a holder that shares nothing may keep the file, and how often the open is tried
+// meanwhile. An expert that reads the file without sharing holds it for a millisecond or so;
+// failing at once would lose the command to that read.
+constexpr std::chrono::milliseconds hold_bound{1000};
+constexpr DWORD retry_pause_ms = 5;
+
+std::string utf8(const std::wstring& wide) {
+  if (wide.empty()) return {};
+  const int length = static_cast<int>(wide.size());
+  const int size = WideCharToMultiByte(CP_UTF8, 0, wide.data(), length, nullptr, 0, nullptr, nullptr);
+  std::string out(static_cast<std::size_t>(size), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, wide.data(), length, out.data(), size, nullptr, nullptr);
+  return out;
+}
+
+// Windows' own text for an error code, on one line.
+std::string error_text(DWORD error) {
+  wchar_t* text = nullptr;
+  const DWORD size = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                                    nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  std::wstring message = size != 0 ? std::wstring(text, size) : std::wstring();
+  LocalFree(text);
+  while (!message.empty() && (message.back() == L'\n' || message.back() == L'\r' || message.back() == L' ' || message.back() == L'.'))
+    message.pop_back();
+  return (message.empty() ? "" : utf8(message) + " ") + "(error " + std::to_string(error) + ")";
+}
+
+bool held_by_another(DWORD error) { return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION; }
+
+const char* const in_use_text = "the file is in use by another program, which did not let it go within 1 second";
+
+}  // namespace
+
+std::optional<InPlaceFailure> write_in_place(const std::string& path, std::string_view bytes) {
+  const std::filesystem::path file_path(std::u8string(reinterpret_cast<const char8_t*>(path.data()), path.size()));
+  const auto deadline = std::chrono::steady_clock::now() + hold_bound;
+  HANDLE file = INVALID_HANDLE_VALUE;
+  for (;;) {
+    // CREATE_ALWAYS truncates an existing file in place (its other names and links stay).
+    file = CreateFileW(file_path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                       CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file != INVALID_HANDLE_VALUE) break;
+    const DWORD error = GetLastError();
+    if (!held_by_another(error)) return InPlaceFailure{"create", error_text(error)};
+    if (std::chrono::steady_clock::now() >= deadline) return InPlaceFailure{"create", in_use_text};
+    Sleep(retry_pause_ms);
+  }
+  const DWORD size = static_cast<DWORD>(bytes.size());
+  for (;;) {
+    DWORD written = 0;
+    if (WriteFile(file, bytes.data(), size, &written, nullptr)) {
+      if (written == size) break;
+      CloseHandle(file);
+      return InPlaceFailure{"write", "only " + std::to_string(written) + " of " + std::to_string(size) + " bytes were written"};
+    }
+    // A byte-range lock of another program: the same short wait as for its open.
+    const DWORD error = GetLastError();
+    if (!held_by_another(error) || std::chrono::steady_clock::now() >= deadline) {
+      CloseHandle(file);
+      return InPlaceFailure{"write", held_by_another(error) ? in_use_text : error_text(error)};
+    }
+    Sleep(retry_pause_ms);
+  }
+  if (!CloseHandle(file)) return InPlaceFailure{"close", error_text(GetLastError())};
+  return std::nullopt;
+}
