@@ -20,7 +20,7 @@
 #       namespace (TEST_NETWORK_NAMESPACE set), with the Wine prefix's server started inside it,
 #       and the stop is a kill of the Windows program's process: its status is not checked here.
 # Exits with 77 (skipped) where no network namespace can be made (not root, no unshare or ip), or
-# where the stand-in proxy was not built (given as "").
+# where PROXY_LISTENER is no program (the cross build names none unless given the host's).
 set -euo pipefail
 arguments=("$@")
 tdlib="" tdlib_needed=""
@@ -32,15 +32,15 @@ while [[ ${1:-} == --* ]]; do
   esac
   shift
 done
-if [[ -n ${3:-} ]]; then listener=$(realpath "$3"); else listener=""; fi
-reader=$(realpath "$1") chats=$(realpath "$2") case=$4 work=$5
+reader=$(realpath "$1") chats=$(realpath "$2") listener=$3 case=$4 work=$5
 emulator=("${@:6}")
 api_hash=0123456789abcdef0123456789abcdef  # well formed but made up
 
-if [[ $case != bad_setting && ( -z $listener || ! -x $listener ) ]]; then
-  echo "skipped: the stand-in proxy (testing/proxy_listener, built for the host) is not given"
+if [[ $case != bad_setting && ! -x $listener ]]; then
+  echo "skipped: no stand-in proxy built for the host at '$listener' (testing/proxy_listener)"
   exit 77
 fi
+[[ $case == bad_setting ]] || listener=$(realpath "$listener")
 if [[ $case != bad_setting && -z ${TEST_NETWORK_NAMESPACE:-} ]]; then
   command -v ip >/dev/null && unshare --net true 2>/dev/null || {
     echo "skipped: no network namespace can be made here (needs root, unshare and ip from iproute2)"
@@ -105,6 +105,11 @@ record_then_stop() {
     [[ -f $work/record ]] && break
     sleep 0.1
   done
+  # Under Wine the id is the Windows program's own process (each step execs the next), not a
+  # launcher's: killing a launcher would leave the program running.
+  if ((${#emulator[@]})) && [[ -e /proc/$reader_pid ]]; then
+    tr '\0' '\n' </proc/"$reader_pid"/cmdline | grep -qxF "$reader" || fail "process $reader_pid is not the reader's own"
+  fi
   # A reader that ended by itself is told by its status below.
   if ((${#emulator[@]})); then kill -KILL "$reader_pid"; else kill -TERM "$reader_pid"; fi 2>/dev/null || true
   reader_status=0
