@@ -1,7 +1,12 @@
 # End to end: the real signal-reader with the real TDLib, in a fresh directory, with no way to
 # reach Telegram (as in CI). Run by CTest as
 #   cmake -DREADER=<program> -DCASE=<offline_start|bad_credentials|settings_file|empty_input> -DWORK_DIR=<dir> -P end_to_end_test.cmake
-# and -DEMULATOR=<what runs the program when it was cross-built (Wine)>, empty for none.
+# and -DEMULATOR=<what runs the program when it was cross-built (Wine)>, empty for none;
+# -DTDLIB=<a libtdjson> -DTDLIB_NEEDED=<the library name the program needs> to run it on another
+# TDLib release than the one it was linked with (found first through the loader's path; the
+# program must carry a RUNPATH, which the loader's path overrides), proved by the loader's record.
+# Where the caller already gave it a network namespace with only loopback (TEST_NETWORK_NAMESPACE
+# set, as for Wine, whose sockets are made in a wineserver started inside it), none is made here.
 cmake_minimum_required(VERSION 3.22)
 
 # Well formed but made up: TDLib takes it without asking the service.
@@ -16,11 +21,20 @@ file(WRITE ${console_input} "")
 # there with no network at all, so that the test never sends a packet towards Telegram.
 set(isolate)
 find_program(UNSHARE unshare)
-if(UNSHARE)
+if(UNSHARE AND NOT DEFINED ENV{TEST_NETWORK_NAMESPACE})
   execute_process(COMMAND ${UNSHARE} --net true RESULT_VARIABLE unshare_status OUTPUT_QUIET ERROR_QUIET)
   if(unshare_status EQUAL 0)
     set(isolate ${UNSHARE} --net --)
   endif()
+endif()
+
+# Another TDLib: a link of the needed name in a folder that the loader searches first; the
+# loader notes in WORK_DIR/loader.* which file it took.
+set(tdlib_settings)
+if(DEFINED TDLIB)
+  file(MAKE_DIRECTORY ${WORK_DIR}/tdlib)
+  file(CREATE_LINK ${TDLIB} ${WORK_DIR}/tdlib/${TDLIB_NEEDED} SYMBOLIC)
+  set(tdlib_settings LD_LIBRARY_PATH=${WORK_DIR}/tdlib LD_DEBUG=libs LD_DEBUG_OUTPUT=${WORK_DIR}/loader)
 endif()
 
 # Runs the reader in WORK_DIR/run with the given environment settings (NAME=VALUE); sets
@@ -28,7 +42,7 @@ endif()
 function(run_reader)
   string(TIMESTAMP started "%s")
   execute_process(
-    COMMAND ${isolate} ${CMAKE_COMMAND} -E env --unset=TELEGRAM_API_ID --unset=TELEGRAM_API_HASH --unset=TELEGRAM_PROXY --unset=SIGNAL_FILES_DIR ${ARGN} ${EMULATOR} ${READER}
+    COMMAND ${isolate} ${CMAKE_COMMAND} -E env --unset=TELEGRAM_API_ID --unset=TELEGRAM_API_HASH --unset=TELEGRAM_PROXY --unset=SIGNAL_FILES_DIR ${tdlib_settings} ${ARGN} ${EMULATOR} ${READER}
     WORKING_DIRECTORY ${WORK_DIR}/run
     INPUT_FILE ${console_input}
     OUTPUT_VARIABLE output
@@ -54,6 +68,30 @@ function(expect_no_hash secret)
   endif()
 endfunction()
 
+# The reader ran on TDLIB: the loader's record of the program names the file it initialised.
+function(expect_tdlib_used)
+  if(NOT DEFINED TDLIB)
+    return()
+  endif()
+  file(GLOB records ${WORK_DIR}/loader.*)
+  set(loaded)
+  foreach(record IN LISTS records)
+    file(STRINGS ${record} lines REGEX "calling init: .*libtdjson")
+    foreach(line IN LISTS lines)
+      string(REGEX REPLACE "^.*calling init: " "" loaded "${line}")
+    endforeach()
+  endforeach()
+  if(loaded STREQUAL "")
+    fail("the loader's record (${WORK_DIR}/loader.*) names no libtdjson")
+  endif()
+  file(REAL_PATH ${loaded} loaded_file)
+  file(REAL_PATH ${TDLIB} wanted_file)
+  if(NOT loaded_file STREQUAL wanted_file)
+    fail("the reader ran on ${loaded_file}, not on ${wanted_file}")
+  endif()
+  message(STATUS "the reader ran on ${loaded_file}")
+endfunction()
+
 function(expect_failure_status)
   if(NOT status MATCHES "^[0-9]+$" OR status EQUAL 0)
     fail("expected a non-zero exit status")
@@ -63,7 +101,9 @@ endfunction()
 if(CASE STREQUAL "offline_start")
   file(WRITE ${WORK_DIR}/run/account.txt "+4915112345678\n")
   run_reader(TELEGRAM_API_ID=94575 TELEGRAM_API_HASH=${api_hash})
-  expect_failure_status()
+  if(NOT status EQUAL 1)
+    fail("expected exit status 1 (Telegram unreachable at start-up)")
+  endif()
   string(FIND "${out}" "Connecting with account number: +4915112345678\n" at)
   if(NOT at EQUAL 0)
     fail("stdout does not begin with the account number")
@@ -81,10 +121,12 @@ if(CASE STREQUAL "offline_start")
     fail("took ${seconds} seconds")
   endif()
   expect_no_hash(${api_hash})
+  expect_tdlib_used()
   if(NOT IS_DIRECTORY ${WORK_DIR}/run/Telegram)
     fail("the session directory Telegram was not created")
   endif()
-  if(UNIX)
+  # Under Wine the folder's ACL makes it private, which these bits do not show.
+  if(UNIX AND NOT EMULATOR)
     execute_process(COMMAND stat -c %a ${WORK_DIR}/run/Telegram OUTPUT_VARIABLE mode OUTPUT_STRIP_TRAILING_WHITESPACE)
     if(NOT mode STREQUAL "700")
       fail("the session directory has mode ${mode}, expected 700")

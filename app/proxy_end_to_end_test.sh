@@ -11,20 +11,44 @@
 #   bad_setting: a malformed TELEGRAM_PROXY stops the reader and signal-chats before anything is
 #                asked or created, with one line naming the variable (no namespace needed).
 # In no case does a password or secret appear in what the programs print.
-# Usage: proxy_end_to_end_test.sh SIGNAL_READER SIGNAL_CHATS PROXY_LISTENER CASE WORK_DIR
-# Exits with 77 (skipped) where no network namespace can be made (not root, no unshare or ip).
+# Usage: proxy_end_to_end_test.sh [--tdlib=LIBRARY --tdlib-needed=NAME] SIGNAL_READER SIGNAL_CHATS
+#                                 PROXY_LISTENER CASE WORK_DIR [EMULATOR...]
+#   --tdlib, --tdlib-needed: the reader runs on LIBRARY, another TDLib release than the one it was
+#       linked with, through a link named NAME (the library the program needs) in a folder the
+#       loader searches first; the loader's record proves which file it took.
+#   EMULATOR: what runs the programs when they were cross-built (Wine). The caller then gives the
+#       namespace (TEST_NETWORK_NAMESPACE set), with the Wine prefix's server started inside it,
+#       and the stop is a kill of the Windows program's process: its status is not checked here.
+# Exits with 77 (skipped) where no network namespace can be made (not root, no unshare or ip), or
+# where PROXY_LISTENER is no program (the cross build names none unless given the host's).
 set -euo pipefail
-reader=$(realpath "$1") chats=$(realpath "$2") listener=$(realpath "$3") case=$4 work=$5
+arguments=("$@")
+tdlib="" tdlib_needed=""
+while [[ ${1:-} == --* ]]; do
+  case $1 in
+  --tdlib=*) tdlib=$(realpath "${1#*=}") ;;
+  --tdlib-needed=*) tdlib_needed=${1#*=} ;;
+  *) echo "unknown option $1" >&2; exit 2 ;;
+  esac
+  shift
+done
+reader=$(realpath "$1") chats=$(realpath "$2") listener=$3 case=$4 work=$5
+emulator=("${@:6}")
 api_hash=0123456789abcdef0123456789abcdef  # well formed but made up
 
-if [[ $case != bad_setting && -z ${PROXY_TEST_NAMESPACE:-} ]]; then
+if [[ $case != bad_setting && ! -x $listener ]]; then
+  echo "skipped: no stand-in proxy built for the host at '$listener' (testing/proxy_listener)"
+  exit 77
+fi
+[[ $case == bad_setting ]] || listener=$(realpath "$listener")
+if [[ $case != bad_setting && -z ${TEST_NETWORK_NAMESPACE:-} ]]; then
   command -v ip >/dev/null && unshare --net true 2>/dev/null || {
     echo "skipped: no network namespace can be made here (needs root, unshare and ip from iproute2)"
     exit 77
   }
-  exec env PROXY_TEST_NAMESPACE=1 unshare --net -- bash "$0" "$@"
+  exec env TEST_NETWORK_NAMESPACE=1 unshare --net -- bash "$0" "${arguments[@]}"
 fi
-[[ -n ${PROXY_TEST_NAMESPACE:-} ]] && ip link set lo up
+[[ $case != bad_setting ]] && ip link set lo up
 
 rm -rf "$work"
 mkdir -p "$work/run"
@@ -36,11 +60,30 @@ fail() {
   exit 1
 }
 
-# Starts the reader with TELEGRAM_PROXY=$1 in the background; its id in reader_pid.
+# Another TDLib, found first by the loader, which notes the file it took in $work/loader.*.
+tdlib_settings=()
+if [[ -n $tdlib ]]; then
+  mkdir -p "$work/tdlib"
+  ln -s "$tdlib" "$work/tdlib/$tdlib_needed"
+  tdlib_settings=(LD_LIBRARY_PATH="$work/tdlib" LD_DEBUG=libs LD_DEBUG_OUTPUT="$work/loader")
+fi
+
+# Starts the reader with TELEGRAM_PROXY=$1 in the background; its id in reader_pid (every step
+# execs the next, so under Wine too this is the Windows program's own process).
 start_reader() {
-  env TELEGRAM_API_ID=94575 TELEGRAM_API_HASH=$api_hash TELEGRAM_PROXY="$1" "$reader" </dev/null \
-    >"$work/reader.out" 2>"$work/reader.err" &
+  env TELEGRAM_API_ID=94575 TELEGRAM_API_HASH=$api_hash TELEGRAM_PROXY="$1" "${tdlib_settings[@]}" \
+    "${emulator[@]}" "$reader" </dev/null >"$work/reader.out" 2>"$work/reader.err" &
   reader_pid=$!
+}
+
+# The reader ran on the TDLib given: the file the loader initialised for it is that library.
+expect_tdlib_used() {
+  [[ -n $tdlib ]] || return 0
+  local loaded
+  loaded=$(sed -n 's/^.*calling init: \(.*libtdjson.*\)$/\1/p' "$work"/loader.* 2>/dev/null | tail -n 1) || true
+  [[ -n $loaded ]] || fail "the loader's record names no libtdjson"
+  [[ $(realpath "$loaded") == "$tdlib" ]] || fail "the reader ran on $(realpath "$loaded"), not on $tdlib"
+  echo "the reader ran on $tdlib"
 }
 
 # Starts the stand-in proxy; its port in port.
@@ -55,18 +98,27 @@ start_listener() {
   port=$(<"$work/port")
 }
 
-# Waits (up to 30 seconds) for the stand-in proxy's record, then stops the reader with SIGTERM.
+# Waits (up to 30 seconds) for the stand-in proxy's record, then stops the reader with SIGTERM
+# (under an emulator, kills it).
 record_then_stop() {
   for ((i = 0; i < 300; i++)); do
     [[ -f $work/record ]] && break
     sleep 0.1
   done
-  kill -TERM "$reader_pid"
+  # Under Wine the id is the Windows program's own process (each step execs the next), not a
+  # launcher's: killing a launcher would leave the program running.
+  if ((${#emulator[@]})) && [[ -e /proc/$reader_pid ]]; then
+    tr '\0' '\n' </proc/"$reader_pid"/cmdline | grep -qxF "$reader" || fail "process $reader_pid is not the reader's own"
+  fi
+  # A reader that ended by itself is told by its status below.
+  if ((${#emulator[@]})); then kill -KILL "$reader_pid"; else kill -TERM "$reader_pid"; fi 2>/dev/null || true
   reader_status=0
   wait "$reader_pid" || reader_status=$?
   wait "$listener_pid" || true
   [[ -f $work/record ]] || fail "no connection reached the proxy"
-  [[ $reader_status == 143 ]] || fail "the reader stopped by SIGTERM ended with $reader_status, expected 143"
+  ((${#emulator[@]})) ||
+    [[ $reader_status == 143 ]] || fail "the reader stopped by SIGTERM ended with $reader_status, expected 143"
+  expect_tdlib_used
 }
 
 # None of the given texts appears in what the programs printed.
@@ -116,13 +168,14 @@ unreachable)
   [[ $(head -n 1 "$work/reader.out") == "Connecting with account number: +4915112345678" ]] ||
     fail "stdout does not begin with the account number"
   expect_hidden "unre4chable" "$api_hash"
+  expect_tdlib_used
   ;;
 bad_setting)
   for program in "$reader" "$chats"; do
     name=$(basename "$program")
     status=0
     env TELEGRAM_API_ID=94575 TELEGRAM_API_HASH=$api_hash TELEGRAM_PROXY="socks5://trader:hunter2@127.0.0.1:65536" \
-      "$program" </dev/null >"$work/$name.out" 2>"$work/$name.err" || status=$?
+      "${emulator[@]}" "$program" </dev/null >"$work/$name.out" 2>"$work/$name.err" || status=$?
     [[ $status == 1 ]] || fail "$name ended with $status, expected 1"
     [[ $(<"$work/$name.err") == "TELEGRAM_PROXY is malformed: the port of the address is no number from 1 to 65535" ]] ||
       fail "$name: stderr is not the one line naming TELEGRAM_PROXY"

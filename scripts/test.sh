@@ -24,6 +24,8 @@ cross=()
 command -v ccache >/dev/null 2>&1 && cross+=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 # The toolchain counts only when the build folder is made.
 [[ -f $windows/CMakeCache.txt ]] || cross+=(-DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake)
+# The proxy test of tdjson.dll under Wine takes the stand-in proxy of the Linux build just made.
+cross+=(-DHOST_PROXY_LISTENER="$PWD/build/proxy_listener")
 cmake -S . -B "$windows" -G Ninja -DCMAKE_BUILD_TYPE=Release "${cross[@]}" >/dev/null
 start=$SECONDS
 cmake --build "$windows"
