@@ -35,15 +35,25 @@ EnvironmentLookup folder_set_to(std::optional<std::string> folder) {
 class SignalFilesFolder : public ::testing::Test {
  protected:
   void SetUp() override {
-    // A terminal's folder under a user folder outside ASCII, as on a trader's Windows.
-    dir_ = fs::temp_directory_path() / path_of("signal_files_folder_J\xc3\xbcrgen");
+    // A terminal's folder under a user folder outside ASCII, as on a trader's Windows; one per
+    // test, since CTest runs the tests side by side.
+    const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    dir_ = fs::temp_directory_path() / path_of("signal_files_folder_J\xc3\xbcrgen_" + test);
     fs::remove_all(dir_);
     fs::create_directories(files());
+    fs::create_directories(dir_ / "work");
+    // A working folder of the test's own, so that no other test's signal file shows in it.
+    before_ = fs::current_path();
+    fs::current_path(dir_ / "work");
   }
-  void TearDown() override { fs::remove_all(dir_); }
+  void TearDown() override {
+    fs::current_path(before_);
+    fs::remove_all(dir_);
+  }
   fs::path files() const { return dir_ / "MQL4" / "Files"; }
 
   fs::path dir_;
+  fs::path before_;
 };
 
 TEST_F(SignalFilesFolder, UnsetTheFilesStayInTheWorkingFolderSetTheyGoIntoIt) {
@@ -93,7 +103,6 @@ TEST_F(SignalFilesFolder, AFolderThatIsNotThereOrNoFolderStopsTheStart) {
 }
 
 TEST_F(SignalFilesFolder, APostLandsInTheSetFolderAndNothingInTheWorkingFolder) {
-  const bool there_before = fs::exists(signalFile1);
   std::ostringstream out, err;
   const HandlerOutput output{out, err, built_in_channels(read_signal_files_folder(folder_set_to(text_of(files())))),
                              [] { return std::string("2026.01.02 03:04:05"); }};
@@ -105,9 +114,7 @@ TEST_F(SignalFilesFolder, APostLandsInTheSetFolderAndNothingInTheWorkingFolder) 
   EXPECT_EQ(outcome.failure, "");
   std::ifstream in(files() / signalFile1, std::ios::binary);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "/open EURUSD,SELL,1.09,1.10,0,-1,-1,1700000000");
-  if (!there_before) {
-    EXPECT_FALSE(fs::exists(signalFile1)) << "a signal file in the working folder";
-  }
+  EXPECT_FALSE(fs::exists(signalFile1)) << "a signal file in the working folder";
 }
 
 }  // namespace
