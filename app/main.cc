@@ -4,9 +4,9 @@
 #include <iostream>
 
 #include "app/exit_status.h"
-#include "app/service_manager.h"
+#include "platform/service_manager.h"
 #include "app/service_status.h"
-#include "app/stop_signal.h"
+#include "platform/stop_signal.h"
 #include "app/supervision.h"
 #include "app/telegram_start.h"
 #include "intake/event_handler.h"
@@ -46,6 +46,6 @@ int run() {
 }  // namespace
 
 int main() {
-  use_binary_standard_output();
+  set_up_standard_streams();
   end_program(run());
 }
