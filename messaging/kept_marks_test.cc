@@ -12,6 +12,7 @@
 
 #include "messaging/durable_file.h"
 #include "platform/private_folder.h"
+#include "testing/wine.h"
 
 namespace {
 
@@ -65,8 +66,9 @@ TEST_F(KeptMarksTest, AMarkWrittenIsReadBackByTheNextRunAsText) {
   EXPECT_EQ(next.load(1, {group, supergroup}), (Mark{group, 3145728}));
   EXPECT_EQ(next.get(0), (Mark{channel, 59768832}));
   EXPECT_EQ(err_.str(), "");
-  // Private as the session beside it, and nothing left over from the writes.
-  EXPECT_TRUE(is_private(folder_ / "mark_01"));
+  // Private as the session beside it (not shown under Wine, which makes an access list up from
+  // the Unix mode), and nothing left over from the writes.
+  EXPECT_TRUE(under_wine() || is_private(folder_ / "mark_01"));
   EXPECT_EQ(std::distance(fs::directory_iterator(folder_), fs::directory_iterator()), 2);
 }
 

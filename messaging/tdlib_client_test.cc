@@ -12,6 +12,7 @@
 #include "platform/private_folder.h"
 #include "testing/fake_tdlib.h"
 #include "testing/scripted_login.h"
+#include "testing/wine.h"
 
 namespace {
 
@@ -158,7 +159,7 @@ TEST_F(TdlibClientTest, WholeLoginAsksAgainForAWrongCodeAndTakesTheTwoStepPasswo
   EXPECT_TRUE(client->is_connected());
   EXPECT_EQ(err.str(), "");
   EXPECT_LT(td.clock - FakeTdlib::Clock::time_point{}, 1s) << "no waiting for the service";
-  EXPECT_TRUE(is_private(database()));
+  EXPECT_TRUE(under_wine() || is_private(database()));  // Wine makes an access list up from the Unix mode
 }
 
 TEST_F(TdlibClientTest, RoutesTdlibsOwnLogFromWarningsUpToStandardErrorOnly) {

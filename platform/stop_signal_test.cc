@@ -134,6 +134,15 @@ TEST(StopSignalsDeathTest, AClosedConsoleHoldsTheProcessWhileTheProgramCloses) {
 class StopsFromOutside : public ::testing::Test {
  protected:
   void SetUp() override {
+    // Ctrl+Break goes to a process group through the console that it shares with the sender: a
+    // console of the test's own where it has none, its standard handles kept.
+    if (GetConsoleWindow() == nullptr) {
+      const HANDLE kept[] = {GetStdHandle(STD_INPUT_HANDLE), GetStdHandle(STD_OUTPUT_HANDLE), GetStdHandle(STD_ERROR_HANDLE)};
+      AllocConsole();
+      SetStdHandle(STD_INPUT_HANDLE, kept[0]);
+      SetStdHandle(STD_OUTPUT_HANDLE, kept[1]);
+      SetStdHandle(STD_ERROR_HANDLE, kept[2]);
+    }
     SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
     HANDLE child_in = nullptr;
     HANDLE child_out = nullptr;
