@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <future>
+#include <mutex>
 #include <thread>
 
 #include "platform/process_end.h"
@@ -86,11 +87,15 @@ BOOL WINAPI handle_console_event(DWORD event) {
 }
 
 void catch_stop_signals() {
-  SetConsoleCtrlHandler(handle_console_event, TRUE);
-  std::promise<void> made;
-  std::future<void> window = made.get_future();
-  std::thread([made = std::move(made)]() mutable { run_stop_window(made); }).detach();
-  window.wait();
+  // Once: a handler registered twice would take one Ctrl+C for two.
+  static std::once_flag caught;
+  std::call_once(caught, [] {
+    SetConsoleCtrlHandler(handle_console_event, TRUE);
+    std::promise<void> made;
+    std::future<void> window = made.get_future();
+    std::thread([made = std::move(made)]() mutable { run_stop_window(made); }).detach();
+    window.wait();
+  });
 }
 
 int stop_signal() { return requested; }
