@@ -1,6 +1,7 @@
 #include "app/account_file.h"
 
 #include "messaging/client.h"
+#include "platform/console.h"
 
 #include <fstream>
 #include <iostream>
@@ -46,7 +47,7 @@ std::string establish_phone_number(const std::filesystem::path& path, std::istre
   }
   out << "Enter the phone number of telegram account (with prefix +): " << std::flush;
   std::string answer;
-  if (!std::getline(in, answer))
+  if (!read_console_line(in, answer))
     throw LoginNeeded("console: the input ended before the phone number was typed; log in once in a terminal "
                       "(run the reader there and answer its questions), then start the service");
   if (!answer.empty() && answer.back() == '\r') answer.pop_back();  // the line end of a CRLF console

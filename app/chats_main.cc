@@ -8,7 +8,7 @@
 #include "app/chat_list.h"
 #include "app/exit_status.h"
 #include "app/settings_file.h"
-#include "app/stop_signal.h"
+#include "platform/stop_signal.h"
 #include "app/telegram_start.h"
 #include "intake/event_handler.h"
 #include "platform/console.h"
@@ -46,6 +46,6 @@ int run() {
 }  // namespace
 
 int main() {
-  use_binary_standard_output();
+  set_up_standard_streams();
   end_program(run());
 }

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "messaging/client.h"
+#include "platform/console.h"
 
 ConsoleLogin::ConsoleLogin(std::istream& in, std::ostream& out, std::function<bool(std::string& line)> read_secret,
                            std::function<bool()> stopped)
@@ -12,7 +13,7 @@ ConsoleLogin::ConsoleLogin(std::istream& in, std::ostream& out, std::function<bo
 std::string ConsoleLogin::ask(const std::string& prompt, const std::string& what) {
   out_ << prompt << std::flush;
   std::string line;
-  if (!std::getline(in_, line)) input_ended(what);
+  if (!read_console_line(in_, line)) input_ended(what);
   if (!line.empty() && line.back() == '\r') line.pop_back();
   return line;
 }

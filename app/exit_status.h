@@ -5,14 +5,13 @@
 #include <exception>
 #include <iosfwd>
 
+#include "platform/stop_signal.h"  // stopped_status: 128 plus the signal
+
 /// A failure, reported on standard error.
 inline constexpr int failure_status = 1;
 /// A person must log in again in a terminal: the Telegram session was ended, or a login
 /// question found no answer. A service manager must not restart on it.
 inline constexpr int login_needed_status = 3;
-
-/// The status after a stop by the signal `signal_number`: 128 plus its number.
-inline constexpr int stopped_status(int signal_number) { return 128 + signal_number; }
 
 /// Ends a run that `failure` cut short: flushes `out`, and returns the status. A stop (Stopped,
 /// or any failure while the signal `stop_signal` asked to stop) is reported by nothing and

@@ -4,11 +4,11 @@
 #include <iostream>
 
 #include "app/exit_status.h"
-#include "app/service_manager.h"
+#include "platform/service_manager.h"
 #include "app/service_status.h"
 #include "app/settings_file.h"
 #include "app/signal_files_folder.h"
-#include "app/stop_signal.h"
+#include "platform/stop_signal.h"
 #include "app/supervision.h"
 #include "app/telegram_start.h"
 #include "intake/event_handler.h"
@@ -50,6 +50,6 @@ int run() {
 }  // namespace
 
 int main() {
-  use_binary_standard_output();
+  set_up_standard_streams();
   end_program(run());
 }

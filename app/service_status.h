@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/service_manager.h"
+#include "platform/service_manager.h"
 #include "app/supervision.h"
 #include "intake/event_handler.h"
 #include "messaging/client_observer.h"

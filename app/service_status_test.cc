@@ -10,13 +10,8 @@
 
 #include "messaging/tdlib_client.h"
 #include "testing/fake_tdlib.h"
+#include "testing/notify_socket.h"
 #include "testing/scripted_login.h"
-
-#ifndef _WIN32
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
-#endif
 
 namespace {
 
@@ -76,7 +71,6 @@ TEST(ServiceStatus, HearsTheHandlingsCommandsAndTheSignalFilesThatCouldNotBeWrit
                   }));
 }
 
-#ifndef _WIN32
 // The reader under a service manager, with the stand-in TDLib and a datagram socket of the
 // test's own as NOTIFY_SOCKET: what systemd hears, and when by the client's clock.
 class UnderSystemd : public ::testing::Test {
@@ -85,35 +79,15 @@ class UnderSystemd : public ::testing::Test {
     directory_ = std::filesystem::temp_directory_path() / "service_status_test";
     std::filesystem::remove_all(directory_);
     std::filesystem::create_directories(directory_);
-    socket_ = ::socket(AF_UNIX, SOCK_DGRAM, 0);
-    ASSERT_GE(socket_, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    const std::string path = (directory_ / "notify").string();
-    path.copy(address.sun_path, sizeof(address.sun_path) - 1);
-    ASSERT_EQ(::bind(socket_, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
-    setenv("NOTIFY_SOCKET", path.c_str(), 1);
-    setenv("WATCHDOG_USEC", "60000000", 1);
-    unsetenv("WATCHDOG_PID");
+    if (!notify_.open((directory_ / "notify").string(), 60000000)) GTEST_SKIP() << "no service manager on this system";
   }
   void TearDown() override {
-    unsetenv("NOTIFY_SOCKET");
-    unsetenv("WATCHDOG_USEC");
-    ::close(socket_);
+    notify_.unset();
     std::filesystem::remove_all(directory_);
   }
 
-  // What arrived on the socket so far, in order. Read after each send, as systemd does: a full
-  // socket would hold the sender up.
-  const std::vector<std::string>& received() {
-    char buffer[4096];
-    while (true) {
-      const ssize_t n = ::recv(socket_, buffer, sizeof(buffer), MSG_DONTWAIT);
-      if (n <= 0) break;
-      arrived_.emplace_back(buffer, static_cast<std::size_t>(n));
-    }
-    return arrived_;
-  }
+  // What arrived on the socket so far, in order.
+  const std::vector<std::string>& received() { return notify_.received(); }
 
   // One run of the reader as its main wires it, until SIGTERM at 210 s by the client's clock;
   // `heard` gets what is sent, with the time.
@@ -171,10 +145,7 @@ class UnderSystemd : public ::testing::Test {
 
   bool ready_before_open = false;
   std::filesystem::path directory_;
-
- private:
-  int socket_ = -1;
-  std::vector<std::string> arrived_;
+  NotifySocket notify_;
 };
 
 TEST_F(UnderSystemd, ReadyAfterTheStartAStatusPerCommandAWatchdogFromEveryWaitAndTheStop) {
@@ -213,7 +184,7 @@ TEST_F(UnderSystemd, ReadyAfterTheStartAStatusPerCommandAWatchdogFromEveryWaitAn
   EXPECT_GE(heard[find("STOPPING=1")].first, 210);
 
   // Without a service manager nothing is sent, and the console is the same.
-  unsetenv("NOTIFY_SOCKET");
+  notify_.unset();
   FakeTdlib quiet;
   script(quiet);
   std::filesystem::remove_all(directory_ / "Telegram");
@@ -223,6 +194,5 @@ TEST_F(UnderSystemd, ReadyAfterTheStartAStatusPerCommandAWatchdogFromEveryWaitAn
   EXPECT_TRUE(none.empty());
   EXPECT_EQ(quiet_out.str(), out.str());
 }
-#endif
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <ctime>
 
+#include "platform/local_time.h"
 #include "settings.h"
 
 std::string time_stamp() {
@@ -19,14 +20,7 @@ std::string time_stamp() {
 }
 
 std::string time_stamp_at(std::int64_t seconds) {
-  const auto when = static_cast<std::time_t>(seconds);
-  std::tm local{};
-  // Platform-specific: the thread-safe localtime differs between Windows and POSIX.
-#ifdef _WIN32
-  localtime_s(&local, &when);
-#else
-  localtime_r(&when, &local);
-#endif
+  const std::tm local = local_time(static_cast<std::time_t>(seconds));
   char buffer[64];
   const std::size_t n = std::strftime(buffer, sizeof buffer, time_stamp_format, &local);
   return std::string(buffer, n);

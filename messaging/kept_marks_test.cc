@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include "messaging/durable_file.h"
+#include "platform/private_folder.h"
+#include "testing/wine.h"
 
 namespace {
 
@@ -37,7 +39,7 @@ class KeptMarksTest : public ::testing::Test {
     folder_ = fs::temp_directory_path() /
               ("kept_marks_test_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     fs::remove_all(folder_);
-    fs::create_directories(folder_);
+    create_private_folder(folder_.string());  // as the client makes the session's
   }
   void TearDown() override { fs::remove_all(folder_); }
 
@@ -64,11 +66,9 @@ TEST_F(KeptMarksTest, AMarkWrittenIsReadBackByTheNextRunAsText) {
   EXPECT_EQ(next.load(1, {group, supergroup}), (Mark{group, 3145728}));
   EXPECT_EQ(next.get(0), (Mark{channel, 59768832}));
   EXPECT_EQ(err_.str(), "");
-  // Private as the session beside it (on Windows by the folder's ACL, which these bits do not
-  // show), and nothing left over from the writes.
-#ifndef _WIN32
-  EXPECT_EQ(fs::status(folder_ / "mark_01").permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
-#endif
+  // Private as the session beside it (not shown under Wine, which makes an access list up from
+  // the Unix mode), and nothing left over from the writes.
+  EXPECT_TRUE(under_wine() || is_private(folder_ / "mark_01"));
   EXPECT_EQ(std::distance(fs::directory_iterator(folder_), fs::directory_iterator()), 2);
 }
 

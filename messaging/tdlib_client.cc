@@ -12,7 +12,7 @@
 
 #include "messaging/catch_up.h"
 #include "messaging/chats.h"
-#include "messaging/os_support.h"
+#include "platform/private_folder.h"
 #include "messaging/td_objects.h"
 #include "messaging/tdlib_router.h"
 #include "messaging/translation.h"
@@ -335,7 +335,7 @@ class TdlibClient final : public TelegramClient {
     try {
       if (router_.has_instance() && !router_.session().closed) {
         router_.send_only({{"@type", "close"}});
-        router_.wait_until([this] { return router_.session().closed; }, router_.now() + settings_.router.service_timeout, false);
+        router_.wait_until([this] { return router_.session().closed; }, router_.now() + router_.close_budget(), false);
       }
     } catch (...) {
       // Nothing more can be done at this point; TDLib recovers its database on the next start.
@@ -371,7 +371,7 @@ class TdlibClient final : public TelegramClient {
 std::unique_ptr<TelegramClient> open_tdlib_client(TdlibSettings settings, LoginQuestions& questions, std::ostream& err,
                                                   TdJson td, ClientObserver* observer) {
   try {
-    create_private_directory(settings.database_directory);
+    create_private_folder(settings.database_directory);
   } catch (const std::runtime_error& e) {
     throw ClientError(FailureKind::other, std::string("cannot open the Telegram session: ") + e.what());
   }

@@ -9,8 +9,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "platform/private_folder.h"
 #include "testing/fake_tdlib.h"
 #include "testing/scripted_login.h"
+#include "testing/wine.h"
 
 namespace {
 
@@ -70,6 +72,7 @@ class TdlibClientTest : public ::testing::Test {
     for (const std::int64_t id : watched) settings.watched_channels.push_back({id, "", ""});
     settings.router.now = td.now();
     settings.router.stop_requested = [this] { return stop || (stop_when_idle && td.idle()); };
+    settings.router.stop_hurried = [this] { return hurried; };
     settings.wall_clock = [this] { return wall_clock; };
     client = open_tdlib_client(std::move(settings), login, err, td.json_interface());
     client->register_message_handler([this](const IncomingMessage& message) { delivered.push_back(message); });
@@ -88,6 +91,7 @@ class TdlibClientTest : public ::testing::Test {
   ScriptedLogin login;
   std::ostringstream err;
   bool stop = false;
+  bool hurried = false;  // the stop is one that the system ends the process soon after
   bool stop_when_idle = false;  // a stop is asked once the stand-in has nothing more to hand out
   std::int64_t wall_clock = 1700000000;
   std::unique_ptr<TelegramClient> client;
@@ -155,9 +159,7 @@ TEST_F(TdlibClientTest, WholeLoginAsksAgainForAWrongCodeAndTakesTheTwoStepPasswo
   EXPECT_TRUE(client->is_connected());
   EXPECT_EQ(err.str(), "");
   EXPECT_LT(td.clock - FakeTdlib::Clock::time_point{}, 1s) << "no waiting for the service";
-#ifndef _WIN32
-  EXPECT_EQ(std::filesystem::status(database()).permissions(), std::filesystem::perms::owner_all);
-#endif
+  EXPECT_TRUE(under_wine() || is_private(database()));  // Wine makes an access list up from the Unix mode
 }
 
 TEST_F(TdlibClientTest, RoutesTdlibsOwnLogFromWarningsUpToStandardErrorOnly) {
@@ -682,25 +684,32 @@ TEST_F(TdlibClientTest, MembershipLostRegainedOrEndingWhileRunningIsWarnedAbout)
 
 // A stop goes on for the grace: the handling under way finishes when its answer comes, and
 // what was already received is handled; what is left then (the handling that the stop cut
-// included) is named, and left for the next start.
+// included) is named, and left for the next start. A stop that the system ends the process
+// soon after has the shorter grace, and TDLib's close no longer than that.
 TEST_F(TdlibClientTest, AStopFinishesWhatWasReceivedWithinTheGraceAndReportsTheRest) {
   struct Case {
     const char* name;
     FakeTdlib::Clock::duration answer_after;
+    bool hurried;
     std::vector<std::string> outcomes;
     std::string report;
   };
+  const std::string both_left =
+      "ERROR:messaging:message dated 1700000041 not handled before the stop; it is handled at the next start\n"
+      "ERROR:messaging:message dated 1700000042 not handled before the stop; it is handled at the next start\n";
   const std::vector<Case> cases = {
-      {"the answer comes within the grace", 2s, {"close: POST@1600000040", "after: nothing"}, ""},
-      {"no answer within the grace", 8s,
-       {"close: stopped before Telegram answered the fetch of the replied-to message"},
-       "ERROR:messaging:message dated 1700000041 not handled before the stop; it is handled at the next start\n"
-       "ERROR:messaging:message dated 1700000042 not handled before the stop; it is handled at the next start\n"},
+      {"the answer comes within the grace", 2s, false, {"close: POST@1600000040", "after: nothing"}, ""},
+      {"no answer within the grace", 8s, false,
+       {"close: stopped before Telegram answered the fetch of the replied-to message"}, both_left},
+      {"the answer comes within the shorter grace", 1s, true, {"close: POST@1600000040", "after: nothing"}, ""},
+      {"the answer comes after the shorter grace", 3s, true,
+       {"close: stopped before Telegram answered the fetch of the replied-to message"}, both_left},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     next_case();
     stop = false;
+    hurried = c.hurried;
     logged_in();
     td.on["getRepliedMessage"] = [&](const json& request) {
       stop = true;
@@ -722,6 +731,7 @@ TEST_F(TdlibClientTest, AStopFinishesWhatWasReceivedWithinTheGraceAndReportsTheR
     EXPECT_EQ(err.str(), c.report);
     EXPECT_EQ(td.request_types().back(), "close");
   }
+  hurried = false;
 }
 
 // A stop while no run goes (in the pause after a failed attempt) still hands over what the

@@ -28,7 +28,8 @@ void TdlibRouter::create_instance() {
 }
 
 bool TdlibRouter::stopping() {
-  if (!stop_deadline_ && settings_.stop_requested()) stop_deadline_ = now() + settings_.stop_grace;
+  if (!stop_deadline_ && settings_.stop_requested())
+    stop_deadline_ = now() + (settings_.stop_hurried() ? settings_.hurried_stop_grace : settings_.stop_grace);
   return stop_deadline_.has_value();
 }
 

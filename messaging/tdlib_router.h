@@ -29,8 +29,14 @@ struct RouterSettings {
   std::chrono::seconds patience{600};
   /// After a stop, how long a handling may go on.
   std::chrono::seconds stop_grace{5};
+  /// After a stop that the system ends the process soon after (Windows gives about 5 s after the
+  /// console is closed, a log-off or a shut-down): the grace, and the longest wait for TDLib's
+  /// close, so that both and the signal files' writes fit well within that.
+  std::chrono::seconds hurried_stop_grace{2};
   std::function<std::chrono::steady_clock::time_point()> now = [] { return std::chrono::steady_clock::now(); };
   std::function<bool()> stop_requested = [] { return false; };
+  /// Whether the stop asked is one that the system ends the process soon after.
+  std::function<bool()> stop_hurried = [] { return false; };
 };
 
 /// Receives from one TDLib instance and routes what comes. One thread; not copyable.
@@ -58,6 +64,10 @@ class TdlibRouter {
   bool stopping();
   /// True while a stop's grace lasts (false when no stop was asked).
   bool in_grace() const { return stop_deadline_ && now() < *stop_deadline_; }
+  /// How long TDLib's close may take: after a hurried stop no longer than its grace.
+  std::chrono::seconds close_budget() const {
+    return stop_deadline_ && settings_.stop_hurried() ? settings_.hurried_stop_grace : settings_.service_timeout;
+  }
 
   /// Sends `query` without waiting for an answer (which is dropped when it comes).
   void send_only(json query);

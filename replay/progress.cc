@@ -4,7 +4,7 @@
 #include <iostream>
 #include <system_error>
 
-#include "replay/terminal.h"
+#include "platform/console.h"
 
 namespace {
 

@@ -18,7 +18,6 @@
 #include "replay/page_report.h"
 #include "replay/recording.h"
 #include "replay/replay_loop.h"
-#include "replay/terminal.h"
 #include "replay/terminal_report.h"
 
 namespace {
@@ -64,7 +63,7 @@ bool open_page(const std::string& page_path, const std::string& recording, std::
 }  // namespace
 
 int main(int argc, char** argv) {
-  use_binary_standard_output();
+  set_up_standard_streams();
   const std::variant<ReplayCommand, int> read = read_command_line(argc, argv, std::cout, std::cerr);
   if (const int* status = std::get_if<int>(&read)) return *status;
   const ReplayCommand& command = std::get<ReplayCommand>(read);

@@ -22,13 +22,16 @@ export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:+$WINEDLLOVERRIDES;}winemenubuilder.
 
 # The prefix is made once, under a lock: tests started side by side would each begin making it.
 # The mark is left only when it was made whole; one cut short is made again (Wine updates it).
-made="$prefix/.made"
+made="$prefix/.made-headless"
 if [ ! -f "$made" ]; then
   mkdir -p "$(dirname "$prefix")"
   (
     flock 9
     if [ ! -f "$made" ]; then
+      # Headless: Wine's null display driver, so that windows exist without a display (the
+      # reader's hidden window, which hears log-off and shut-down).
       "$wine" wineboot --init >/dev/null 2>&1 &&
+        "$wine" reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null 2>&1 &&
         /usr/lib/wine/wineserver -w &&
         [ -f "$prefix/system.reg" ] && touch "$made"
     fi

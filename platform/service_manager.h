@@ -1,4 +1,4 @@
-// The service manager's notification protocol (systemd's sd_notify): the one platform place
+// The service manager's notification protocol (systemd's sd_notify): the one place
 // that speaks it. Without a service manager that listens, nothing is sent and nothing is said.
 #pragma once
 

@@ -1,6 +1,6 @@
-#include "app/service_manager.h"
+#include "platform/service_manager.h"
 
-// ---- platform block: systemd's notification socket ----
+// systemd's notification socket, where the build has libsystemd.
 #if defined(SIGNAL_READER_SYSTEMD)
 #include <cstdint>
 #include <cstdlib>
@@ -20,4 +20,3 @@ ServiceManager service_manager() {
 #else
 ServiceManager service_manager() { return {}; }
 #endif
-// ---- end of platform block ----

@@ -1,29 +1,13 @@
-#include "app/stop_signal.h"
+#include "platform/stop_signal.h"
 
 #include <csignal>
 #include <thread>
 
-namespace {
-
-volatile std::sig_atomic_t requested = 0;
-
-}  // namespace
-
-// ---- platform block: how the stop signals are caught ----
-#ifdef _WIN32
-namespace {
-extern "C" void record_stop(int signal_number) { requested = signal_number; }
-}  // namespace
-
-void catch_stop_signals() {
-  // The C runtime resets a handler to the default after one call, so a second Ctrl+C kills.
-  std::signal(SIGINT, record_stop);
-  std::signal(SIGTERM, record_stop);
-}
-#else
 #include <signal.h>
 
 namespace {
+
+volatile std::sig_atomic_t requested = 0;
 
 // The first stop is recorded. A second Ctrl+C or SIGTERM ends the program at once (by the
 // default action, so the status says which signal); a repeated SIGHUP does not, since a closing
@@ -57,10 +41,11 @@ void catch_stop_signals() {
   sigemptyset(&ignore.sa_mask);
   sigaction(SIGPIPE, &ignore, nullptr);
 }
-#endif
-// ---- end of platform block ----
 
 int stop_signal() { return requested; }
+
+// A process on Linux is never ended for a stop it caught.
+bool stop_is_hurried() { return false; }
 
 void pause_unless_stopped(std::chrono::milliseconds duration, const std::function<void()>& tick) {
   constexpr std::chrono::milliseconds slice{100};

@@ -1,0 +1,3 @@
+#include "testing/wine.h"
+
+bool under_wine() { return false; }
