@@ -2,18 +2,7 @@
 
 #include <windows.h>
 
-namespace {
-
-std::string utf8(const std::wstring& wide) {
-  if (wide.empty()) return {};
-  const int length = static_cast<int>(wide.size());
-  const int size = WideCharToMultiByte(CP_UTF8, 0, wide.data(), length, nullptr, 0, nullptr, nullptr);
-  std::string out(static_cast<std::size_t>(size), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, wide.data(), length, out.data(), size, nullptr, nullptr);
-  return out;
-}
-
-}  // namespace
+#include "platform/windows_text_win32.h"
 
 std::optional<std::string> environment_variable(const char* name) {
   // The process's own block, not the C runtime's copy: that one is made from the narrow
@@ -29,7 +18,7 @@ std::optional<std::string> environment_variable(const char* name) {
     }
     if (size < value.size()) {
       value.resize(size);
-      return utf8(value);
+      return utf8_of(value);
     }
     value.resize(size);  // too small: `size` counts the terminating null as well
   }

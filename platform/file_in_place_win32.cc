@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include "platform/windows_text_win32.h"
+
 #include <chrono>
 #include <filesystem>
 
@@ -12,27 +14,6 @@ namespace {
 // failing at once would lose the command to that read.
 constexpr std::chrono::milliseconds hold_bound{1000};
 constexpr DWORD retry_pause_ms = 5;
-
-std::string utf8(const std::wstring& wide) {
-  if (wide.empty()) return {};
-  const int length = static_cast<int>(wide.size());
-  const int size = WideCharToMultiByte(CP_UTF8, 0, wide.data(), length, nullptr, 0, nullptr, nullptr);
-  std::string out(static_cast<std::size_t>(size), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, wide.data(), length, out.data(), size, nullptr, nullptr);
-  return out;
-}
-
-// Windows' own text for an error code, on one line.
-std::string error_text(DWORD error) {
-  wchar_t* text = nullptr;
-  const DWORD size = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                                    nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-  std::wstring message = size != 0 ? std::wstring(text, size) : std::wstring();
-  LocalFree(text);
-  while (!message.empty() && (message.back() == L'\n' || message.back() == L'\r' || message.back() == L' ' || message.back() == L'.'))
-    message.pop_back();
-  return (message.empty() ? "" : utf8(message) + " ") + "(error " + std::to_string(error) + ")";
-}
 
 bool held_by_another(DWORD error) { return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION; }
 
@@ -50,7 +31,7 @@ std::optional<InPlaceFailure> write_in_place(const std::string& path, std::strin
                        CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file != INVALID_HANDLE_VALUE) break;
     const DWORD error = GetLastError();
-    if (!held_by_another(error)) return InPlaceFailure{"create", error_text(error)};
+    if (!held_by_another(error)) return InPlaceFailure{"create", windows_error_text(error)};
     if (std::chrono::steady_clock::now() >= deadline) return InPlaceFailure{"create", in_use_text};
     Sleep(retry_pause_ms);
   }
@@ -66,10 +47,10 @@ std::optional<InPlaceFailure> write_in_place(const std::string& path, std::strin
     const DWORD error = GetLastError();
     if (!held_by_another(error) || std::chrono::steady_clock::now() >= deadline) {
       CloseHandle(file);
-      return InPlaceFailure{"write", held_by_another(error) ? in_use_text : error_text(error)};
+      return InPlaceFailure{"write", held_by_another(error) ? in_use_text : windows_error_text(error)};
     }
     Sleep(retry_pause_ms);
   }
-  if (!CloseHandle(file)) return InPlaceFailure{"close", error_text(GetLastError())};
+  if (!CloseHandle(file)) return InPlaceFailure{"close", windows_error_text(GetLastError())};
   return std::nullopt;
 }

@@ -2,15 +2,11 @@
 
 #include <windows.h>
 
+#include "platform/windows_text_win32.h"
+
 #include <stdexcept>
 #include <string>
 #include <system_error>
-
-namespace {
-
-std::string error_text(DWORD code) { return std::error_code(static_cast<int>(code), std::system_category()).message(); }
-
-}  // namespace
 
 // TDLib locks the whole file with LockFileEx; taking and at once releasing that lock shows
 // whether someone holds it. Windows does not tell who.
@@ -37,12 +33,12 @@ std::optional<long> lock_holder(const std::filesystem::path& path) {
 WholeFileLock::WholeFileLock(const std::filesystem::path& path) {
   const HANDLE file = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                   nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) throw std::runtime_error("cannot open " + path.string() + ": " + error_text(GetLastError()));
+  if (file == INVALID_HANDLE_VALUE) throw std::runtime_error("cannot open " + utf8_of(path.wstring()) + ": " + windows_error_text(GetLastError()));
   OVERLAPPED whole{};
   if (!LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD, MAXDWORD, &whole)) {
     const DWORD error = GetLastError();
     CloseHandle(file);
-    throw std::runtime_error("cannot lock " + path.string() + ": " + error_text(error));
+    throw std::runtime_error("cannot lock " + utf8_of(path.wstring()) + ": " + windows_error_text(error));
   }
   handle_ = file;
 }

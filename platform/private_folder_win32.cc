@@ -3,26 +3,25 @@
 
 #include <aclapi.h>
 
+#include "platform/windows_text_win32.h"
+
 #include <stdexcept>
 #include <system_error>
 
 namespace {
 
-// The text of Windows' error `code`.
-std::string error_text(DWORD code) { return std::error_code(static_cast<int>(code), std::system_category()).message(); }
-
 // The current user, as the process's token names it.
 std::vector<BYTE> current_user() {
   HANDLE token = nullptr;
   if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token))
-    throw std::runtime_error("cannot read the current user's token: " + error_text(GetLastError()));
+    throw std::runtime_error("cannot read the current user's token: " + windows_error_text(GetLastError()));
   DWORD size = 0;
   GetTokenInformation(token, TokenUser, nullptr, 0, &size);
   std::vector<BYTE> user(size);
   const bool read = GetTokenInformation(token, TokenUser, user.data(), size, &size);
   const DWORD error = GetLastError();
   CloseHandle(token);
-  if (!read) throw std::runtime_error("cannot read the current user's token: " + error_text(error));
+  if (!read) throw std::runtime_error("cannot read the current user's token: " + windows_error_text(error));
   return user;
 }
 
@@ -39,7 +38,7 @@ PrivateDescriptor::PrivateDescriptor() : user_(current_user()) {
       !InitializeSecurityDescriptor(&descriptor_, SECURITY_DESCRIPTOR_REVISION) ||
       !SetSecurityDescriptorDacl(&descriptor_, TRUE, acl, FALSE) ||
       !SetSecurityDescriptorControl(&descriptor_, SE_DACL_PROTECTED, SE_DACL_PROTECTED))
-    throw std::runtime_error("cannot build a private access list: " + error_text(GetLastError()));
+    throw std::runtime_error("cannot build a private access list: " + windows_error_text(GetLastError()));
 }
 
 bool only_the_user(PSECURITY_DESCRIPTOR descriptor, bool folder) {
@@ -64,7 +63,7 @@ void create_private_folder(const std::string& path) {
   PrivateDescriptor descriptor;
   SECURITY_ATTRIBUTES attributes{sizeof attributes, descriptor.get(), FALSE};
   if (!CreateDirectoryW(folder.c_str(), &attributes) && GetLastError() != ERROR_ALREADY_EXISTS)
-    throw std::runtime_error("cannot create the directory \"" + path + "\": " + error_text(GetLastError()));
+    throw std::runtime_error("cannot create the directory \"" + path + "\": " + windows_error_text(GetLastError()));
   std::error_code error;
   if (!std::filesystem::is_directory(folder, error))
     throw std::runtime_error("\"" + path + "\" exists but is not a directory");

@@ -2,19 +2,12 @@
 
 #include <windows.h>
 
+#include "platform/windows_text_win32.h"
+
 #include <stdexcept>
 #include <string>
 
 namespace {
-
-std::string utf8(const std::wstring& wide) {
-  if (wide.empty()) return {};
-  const int length = static_cast<int>(wide.size());
-  const int size = WideCharToMultiByte(CP_UTF8, 0, wide.data(), length, nullptr, 0, nullptr, nullptr);
-  std::string out(static_cast<std::size_t>(size), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, wide.data(), length, out.data(), size, nullptr, nullptr);
-  return out;
-}
 
 // The running program's full path.
 std::wstring program_path() {
@@ -25,18 +18,6 @@ std::wstring program_path() {
     if (size < path.size()) return path.substr(0, size);
     path.resize(path.size() * 2);  // cut short: a longer path
   }
-}
-
-// Windows' own text for an error code, on one line.
-std::string error_text(DWORD error) {
-  wchar_t* text = nullptr;
-  const DWORD size = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                                    nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-  std::wstring message = size != 0 ? std::wstring(text, size) : std::wstring();
-  LocalFree(text);
-  while (!message.empty() && (message.back() == L'\n' || message.back() == L'\r' || message.back() == L' ' || message.back() == L'.'))
-    message.pop_back();
-  return (message.empty() ? "" : utf8(message) + " ") + "(error " + std::to_string(error) + ")";
 }
 
 // The DLLs of Microsoft's Visual C++ runtime that tdjson.dll imports. LoadLibrary fails alike
@@ -66,15 +47,15 @@ TdJsonLibrary load() {
   const std::wstring program = program_path();
   const std::size_t folder_end = program.find_last_of(L"\\/") + 1;
   const std::wstring path = program.substr(0, folder_end) + L"tdjson.dll";
-  const std::string shown = utf8(path);
+  const std::string shown = utf8_of(path);
   if (GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES)
     throw std::runtime_error("TDLib's library \"" + shown + "\" is missing: put tdjson.dll from the package beside " +
-                             utf8(program.substr(folder_end)));
+                             utf8_of(program.substr(folder_end)));
 
   const NoErrorBoxes no_error_boxes;
   std::string missing;
   for (const wchar_t* dll : runtime_dlls) {
-    if (LoadLibraryW(dll) == nullptr) missing += (missing.empty() ? "" : ", ") + utf8(dll);
+    if (LoadLibraryW(dll) == nullptr) missing += (missing.empty() ? "" : ", ") + utf8_of(dll);
   }
   if (!missing.empty())
     throw std::runtime_error("Microsoft's Visual C++ runtime, which tdjson.dll needs, is missing (not found: " + missing +
@@ -82,7 +63,7 @@ TdJsonLibrary load() {
                              "from Microsoft's website");
 
   const HMODULE library = LoadLibraryW(path.c_str());
-  if (library == nullptr) throw std::runtime_error("cannot load \"" + shown + "\": " + error_text(GetLastError()));
+  if (library == nullptr) throw std::runtime_error("cannot load \"" + shown + "\": " + windows_error_text(GetLastError()));
   TdJsonLibrary functions{};
   look_up(library, "td_create_client_id", shown, functions.create_client_id);
   look_up(library, "td_send", shown, functions.send);
