@@ -29,6 +29,9 @@ bool is_blank(char c) { return c == ' ' || c == '\t'; }
 }  // namespace
 
 SettingsValues parse_settings(std::string_view text, const std::string& file_name) {
+  // Notepad's "Unicode" is UTF-16: every line would be refused, so say what is wrong with the file.
+  if (text.substr(0, 2) == "\xFF\xFE" || text.substr(0, 2) == "\xFE\xFF")
+    throw std::runtime_error(file_name + ": saved as UTF-16 (Notepad's \"Unicode\"); save it as UTF-8 (Save as, Encoding: UTF-8)");
   if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
   SettingsValues values;
   std::size_t number = 0;

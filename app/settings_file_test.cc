@@ -69,6 +69,8 @@ TEST(SettingsFile, ReadsWhatTheShellAndTheServiceManagerReadAlikeAndNamesTheBadL
       {"double quotes", "TELEGRAM_API_HASH=\"" + std::string(hash) + "\"\n", {},
        "signal-reader.env, line 1 (TELEGRAM_API_HASH)" + quote_it},
       {"an unmatched quote in another program's key", "OTHER=it's\n", {}, "signal-reader.env, line 1 (OTHER)" + quote_it},
+      {"UTF-16, as Notepad's Unicode saves it", std::string("\xFF\xFET\0=\0" "1\0\r\0\n\0", 12), {},
+       "signal-reader.env: saved as UTF-16 (Notepad's \"Unicode\"); save it as UTF-8 (Save as, Encoding: UTF-8)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
