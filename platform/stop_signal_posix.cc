@@ -1,7 +1,6 @@
 #include "platform/stop_signal.h"
 
 #include <csignal>
-#include <thread>
 
 #include <signal.h>
 
@@ -46,12 +45,3 @@ int stop_signal() { return requested; }
 
 // A process on Linux is never ended for a stop it caught.
 bool stop_is_hurried() { return false; }
-
-void pause_unless_stopped(std::chrono::milliseconds duration, const std::function<void()>& tick) {
-  constexpr std::chrono::milliseconds slice{100};
-  for (auto left = duration; left.count() > 0 && requested == 0; left -= slice) {
-    if (tick) tick();
-    std::this_thread::sleep_for(left < slice ? left : slice);
-  }
-  if (tick) tick();
-}

@@ -101,12 +101,3 @@ void catch_stop_signals() {
 int stop_signal() { return requested; }
 
 bool stop_is_hurried() { return hurried; }
-
-void pause_unless_stopped(std::chrono::milliseconds duration, const std::function<void()>& tick) {
-  constexpr std::chrono::milliseconds slice{100};
-  for (auto left = duration; left.count() > 0 && requested == 0; left -= slice) {
-    if (tick) tick();
-    std::this_thread::sleep_for(left < slice ? left : slice);
-  }
-  if (tick) tick();
-}
