@@ -8,6 +8,8 @@
 #include <string>
 #include <thread>
 
+#include "testing/wine.h"
+
 #ifdef _WIN32
 #include <windows.h>
 #endif
@@ -111,10 +113,15 @@ const HoldCase keeping_out[] = {
     {"sharing only reading", FILE_SHARE_READ, false},
 };
 
-// Wine keeps a lock on a range from other handles' reads, not from their writes.
-bool under_wine() {
-  const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
-  return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+// Writes `line` while `holder` keeps the file for 200 ms, then lets go.
+std::optional<InPlaceFailure> write_while_held_briefly(const std::string& path, Holder& holder, std::string_view line) {
+  std::thread letting_go([&holder] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    holder.release();
+  });
+  const std::optional<InPlaceFailure> failure = write_in_place(path, line);
+  letting_go.join();
+  return failure;
 }
 #endif
 
@@ -126,12 +133,7 @@ TEST_F(FileInPlace, AHolderThatLetsGoWithinTheBoundOnlyDelaysTheCommand) {
     SCOPED_TRACE(c.name);
     ASSERT_FALSE(write_in_place(file_utf8(), "/open EURUSD,SELL,1.09,1.10,1.08,-1,-1,1700000000"));
     Holder holder(file(), c.share, c.lock_all);
-    std::thread letting_go([&holder] {
-      std::this_thread::sleep_for(std::chrono::milliseconds(200));
-      holder.release();
-    });
-    const std::optional<InPlaceFailure> failure = write_in_place(file_utf8(), "/close EURUSD,1700000000");
-    letting_go.join();
+    const std::optional<InPlaceFailure> failure = write_while_held_briefly(file_utf8(), holder, "/close EURUSD,1700000000");
     EXPECT_FALSE(failure) << failure->step << ": " << failure->reason;
     EXPECT_EQ(content_of(file()), "/close EURUSD,1700000000");
   }
@@ -161,17 +163,13 @@ TEST_F(FileInPlace, ALockOnTheWholeFileIsWaitedForAsAnOpenWithoutSharing) {
 #ifndef _WIN32
   GTEST_SKIP() << "this system has no mandatory locks";
 #else
+  // Wine keeps a lock on a range from other handles' reads, not from their writes.
   if (under_wine()) GTEST_SKIP() << "Wine does not keep a locked range from another handle's write";
   const HoldCase lock{"a lock on the whole file", FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, true};
   ASSERT_FALSE(write_in_place(file_utf8(), "/open EURUSD,SELL,1.09,1.10,1.08,-1,-1,1700000000"));
   {
     Holder holder(file(), lock.share, lock.lock_all);
-    std::thread letting_go([&holder] {
-      std::this_thread::sleep_for(std::chrono::milliseconds(200));
-      holder.release();
-    });
-    const std::optional<InPlaceFailure> failure = write_in_place(file_utf8(), "/close EURUSD,1700000000");
-    letting_go.join();
+    const std::optional<InPlaceFailure> failure = write_while_held_briefly(file_utf8(), holder, "/close EURUSD,1700000000");
     EXPECT_FALSE(failure) << failure->step << ": " << failure->reason;
     EXPECT_EQ(content_of(file()), "/close EURUSD,1700000000");
   }
