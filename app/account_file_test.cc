@@ -1,6 +1,7 @@
 #include "app/account_file.h"
 
 #include "app/exit_status.h"
+#include "testing/test_folder.h"
 
 #include <filesystem>
 #include <fstream>
@@ -22,10 +23,7 @@ constexpr const char* prompt = "Enter the phone number of telegram account (with
 class AccountFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    directory_ = fs::temp_directory_path() /
-                 ("account_file_test_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(directory_);
-    fs::create_directories(directory_);
+    directory_ = fresh_test_folder("account_file_test");
   }
   void TearDown() override { fs::remove_all(directory_); }
 

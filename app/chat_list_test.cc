@@ -14,6 +14,7 @@
 #include "settings.h"
 #include "testing/fake_tdlib.h"
 #include "testing/scripted_login.h"
+#include "testing/test_folder.h"
 
 namespace {
 
@@ -70,10 +71,7 @@ const std::set<std::string> reading_requests = {"getOption", "loadChats",     "g
 class ChatListTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    directory_ = std::filesystem::temp_directory_path() /
-                 ("chat_list_test_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    std::filesystem::remove_all(directory_);
-    std::filesystem::create_directories(directory_);
+    directory_ = fresh_test_folder("chat_list_test");
     td.on["getOption"] = [this](const json&) {
       td.update(FakeTdlib::authorization("authorizationStateReady"));
       td.update(FakeTdlib::connection("connectionStateReady"));

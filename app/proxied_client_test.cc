@@ -13,6 +13,7 @@
 #include "app/supervision.h"
 #include "testing/fake_tdlib.h"
 #include "testing/scripted_login.h"
+#include "testing/test_folder.h"
 
 namespace {
 
@@ -34,10 +35,7 @@ constexpr const char* reconnect = "Connection error, trying to reconnect...\n";
 class ProxiedTdlib : public ::testing::Test {
  protected:
   void SetUp() override {
-    directory_ = std::filesystem::temp_directory_path() /
-                 ("proxied_client_test_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    std::filesystem::remove_all(directory_);
-    std::filesystem::create_directories(directory_);
+    directory_ = fresh_test_folder("proxied_client_test");
     td.on["getOption"] = [this](const json&) {
       td.update(FakeTdlib::authorization("authorizationStateWaitTdlibParameters"));
       td.update(FakeTdlib::connection(proxy ? "connectionStateConnectingToProxy" : "connectionStateConnecting"));
@@ -109,6 +107,7 @@ class ProxiedTdlib : public ::testing::Test {
   // A fresh stand-in and transcript for the next case of a table.
   void next_case() {
     td = FakeTdlib();
+    std::filesystem::remove_all(directory_);
     SetUp();
     held_proxy.reset();
     out.str("");

@@ -12,6 +12,7 @@
 #include "testing/fake_tdlib.h"
 #include "testing/notify_socket.h"
 #include "testing/scripted_login.h"
+#include "testing/test_folder.h"
 
 namespace {
 
@@ -76,9 +77,7 @@ TEST(ServiceStatus, HearsTheHandlingsCommandsAndTheSignalFilesThatCouldNotBeWrit
 class UnderSystemd : public ::testing::Test {
  protected:
   void SetUp() override {
-    directory_ = std::filesystem::temp_directory_path() / "service_status_test";
-    std::filesystem::remove_all(directory_);
-    std::filesystem::create_directories(directory_);
+    directory_ = fresh_test_folder("service_status_test");
     if (!notify_.open((directory_ / "notify").string(), 60000000)) GTEST_SKIP() << "no service manager on this system";
   }
   void TearDown() override {

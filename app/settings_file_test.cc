@@ -7,6 +7,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "testing/test_folder.h"
+
 namespace {
 
 constexpr const char* hash = "0123456789abcdef0123456789abcdef";
@@ -104,9 +106,7 @@ TEST(SettingsFile, TheEnvironmentGoesFirstThenTheFile) {
 
 TEST(SettingsFile, AMissingFileIsNoErrorAndAPresentOneIsReadWhole) {
   namespace fs = std::filesystem;
-  const fs::path dir = fs::temp_directory_path() / "settings_file_test";
-  fs::remove_all(dir);
-  fs::create_directories(dir);
+  const fs::path dir = fresh_test_folder("settings_file_test");
   const std::string path = (dir / "signal-reader.env").string();
   EXPECT_EQ(read_settings_file(path), SettingsValues{});
   std::ofstream(path, std::ios::binary) << "TELEGRAM_API_ID=1234567\r\nTELEGRAM_API_HASH='" << hash << "'\r\n";

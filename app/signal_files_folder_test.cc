@@ -11,6 +11,7 @@
 
 #include "intake/event_handler.h"
 #include "settings.h"
+#include "testing/test_folder.h"
 
 namespace {
 
@@ -35,11 +36,8 @@ EnvironmentLookup folder_set_to(std::optional<std::string> folder) {
 class SignalFilesFolder : public ::testing::Test {
  protected:
   void SetUp() override {
-    // A terminal's folder under a user folder outside ASCII, as on a trader's Windows; one per
-    // test, since CTest runs the tests side by side.
-    const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    dir_ = fs::temp_directory_path() / path_of("signal_files_folder_J\xc3\xbcrgen_" + test);
-    fs::remove_all(dir_);
+    // A terminal's folder under a user folder outside ASCII, as on a trader's Windows.
+    dir_ = fresh_test_folder("signal_files_folder_J\xc3\xbcrgen");
     fs::create_directories(files());
     fs::create_directories(dir_ / "work");
     // A working folder of the test's own, so that no other test's signal file shows in it.

@@ -13,6 +13,7 @@
 #include "app/supervision.h"
 #include "app/telegram_start.h"
 #include "testing/fake_tdlib.h"
+#include "testing/test_folder.h"
 
 namespace {
 
@@ -22,10 +23,7 @@ class StartUp : public ::testing::Test {
  protected:
   void SetUp() override {
     home_ = std::filesystem::current_path();
-    directory_ = std::filesystem::temp_directory_path() /
-                 ("start_up_test_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    std::filesystem::remove_all(directory_);
-    std::filesystem::create_directories(directory_);
+    directory_ = fresh_test_folder("start_up_test");
     std::filesystem::current_path(directory_);
     // A new session: the whole login, a code refused once, the two-step password.
     td.up_to_phone_number();

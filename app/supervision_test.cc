@@ -14,6 +14,7 @@
 #include "messaging/tdlib_client.h"
 #include "testing/fake_tdlib.h"
 #include "testing/scripted_login.h"
+#include "testing/test_folder.h"
 
 namespace {
 
@@ -233,9 +234,7 @@ TEST(Supervision, ReconnectsTheTdlibClientWhenTheConnectionDropsAndComesBack) {
   std::istringstream in;
   int stop = 0;
   int pauses = 0;
-  const auto directory = std::filesystem::temp_directory_path() / "supervision_test_tdlib";
-  std::filesystem::remove_all(directory);
-  std::filesystem::create_directories(directory);
+  const auto directory = fresh_test_folder("supervision_test_tdlib");
   ScriptedLogin login;
   auto client = open_tdlib_client(stand_in_settings(directory, td), login, err, td.json_interface());
 
@@ -275,10 +274,7 @@ class SupervisedTdlib : public ::testing::Test {
   static constexpr std::int64_t channel_chat = -1001385294675;
 
   void SetUp() override {
-    directory_ = std::filesystem::temp_directory_path() /
-                 ("supervision_test_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    std::filesystem::remove_all(directory_);
-    std::filesystem::create_directories(directory_);
+    directory_ = fresh_test_folder("supervision_test");
     td.on["loadChats"] = [this](const json& request) { td.answer_error(request, 404, "Not Found"); };
     td.on["close"] = [this](const json&) { td.update(FakeTdlib::authorization("authorizationStateClosed")); };
   }
@@ -295,6 +291,7 @@ class SupervisedTdlib : public ::testing::Test {
   // A fresh stand-in and transcript for the next case of a table.
   void next_case() {
     td = FakeTdlib();
+    std::filesystem::remove_all(directory_);
     SetUp();
     out.str("");
     err.str("");

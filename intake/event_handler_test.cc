@@ -8,6 +8,7 @@
 
 #include "platform/file_in_place.h"
 #include "settings.h"
+#include "testing/test_folder.h"
 
 namespace {
 
@@ -46,10 +47,7 @@ std::string signal_report(std::string_view signal) {
 class Handler : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("intake_test_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                                        "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
+    dir_ = fresh_test_folder("intake_test");
     file_ = (dir_ / "CHANNEL_01.txt").string();
   }
   void TearDown() override { fs::remove_all(dir_); }

@@ -7,6 +7,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "testing/test_folder.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -20,9 +22,7 @@ std::string content_of(const fs::path& path) {
 class SignalFileThroughLink : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("signal_file_test_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(dir_);
+    dir_ = fresh_test_folder("signal_file_test");
     fs::create_directories(reader_dir());
     fs::create_directories(terminal_files());
     std::error_code error;

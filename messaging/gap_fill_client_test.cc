@@ -16,6 +16,7 @@
 #include "messaging/kept_marks.h"
 #include "testing/fake_tdlib.h"
 #include "testing/scripted_login.h"
+#include "testing/test_folder.h"
 
 namespace {
 
@@ -92,10 +93,8 @@ class GapFillClientTest : public ::testing::Test {
     // Each handled message's mark is flushed to the disk: on a RAM disk that takes microseconds,
     // not milliseconds, and these tests hand over hundreds.
     const std::filesystem::path ram_disk = "/dev/shm";
-    directory_ = (std::filesystem::is_directory(ram_disk) ? ram_disk : std::filesystem::temp_directory_path()) /
-                 ("gap_fill_client_test_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    std::filesystem::remove_all(directory_);
-    std::filesystem::create_directories(directory_);
+    directory_ = std::filesystem::is_directory(ram_disk) ? fresh_test_folder("gap_fill_client_test", ram_disk)
+                                                         : fresh_test_folder("gap_fill_client_test");
     announced = {FakeTdlib::supergroup(channel_id), FakeTdlib::new_chat(channel_chat, FakeTdlib::channel_type(channel_id), "Kestrave VIP")};
     // TDLib's side of a session with a kept login: at each start of an instance, the watched
     // chats, the link, then what `at_start` plays.

@@ -13,6 +13,7 @@
 #include "messaging/durable_file.h"
 #include "platform/private_folder.h"
 #include "testing/wine.h"
+#include "testing/test_folder.h"
 
 namespace {
 
@@ -36,16 +37,16 @@ void put(const fs::path& path, const std::string& text) {
 class KeptMarksTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    folder_ = fs::temp_directory_path() /
-              ("kept_marks_test_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(folder_);
+    parent_ = fresh_test_folder("kept_marks_test");
+    folder_ = parent_ / "Telegram";
     create_private_folder(folder_.string());  // as the client makes the session's
   }
-  void TearDown() override { fs::remove_all(folder_); }
+  void TearDown() override { fs::remove_all(parent_); }
 
   std::string folder() const { return folder_.string(); }
   fs::path mark_file(std::size_t slot = 0) const { return mark_path(folder(), slot); }
 
+  fs::path parent_;
   fs::path folder_;
   std::ostringstream err_;
 };

@@ -13,6 +13,7 @@
 #include "testing/fake_tdlib.h"
 #include "testing/scripted_login.h"
 #include "testing/wine.h"
+#include "testing/test_folder.h"
 
 namespace {
 
@@ -42,10 +43,7 @@ std::string fetch_outcome(const IncomingMessage& message) {
 class TdlibClientTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    directory_ = std::filesystem::temp_directory_path() /
-                 ("tdlib_client_test_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    std::filesystem::remove_all(directory_);
-    std::filesystem::create_directories(directory_);
+    directory_ = fresh_test_folder("tdlib_client_test");
   }
 
   void TearDown() override {
@@ -61,6 +59,7 @@ class TdlibClientTest : public ::testing::Test {
     client.reset();
     td = FakeTdlib();
     err.str("");
+    std::filesystem::remove_all(directory_);
     SetUp();
   }
 

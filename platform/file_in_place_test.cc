@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "testing/wine.h"
+#include "testing/test_folder.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -17,10 +18,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-fs::path path_of(const std::string& utf8) {
-  return fs::path(std::u8string(reinterpret_cast<const char8_t*>(utf8.data()), utf8.size()));
-}
 
 std::string content_of(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -31,10 +28,7 @@ class FileInPlace : public ::testing::Test {
  protected:
   void SetUp() override {
     // A folder outside ASCII, as a Windows user folder often is.
-    dir_ = fs::temp_directory_path() /
-           path_of("file_in_place_J\xc3\xbcrgen_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
+    dir_ = fresh_test_folder("file_in_place_J\xc3\xbcrgen");
   }
   void TearDown() override { fs::remove_all(dir_); }
 

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "testing/test_folder.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -12,9 +14,7 @@ namespace fs = std::filesystem;
 // A file held shows as held (by whom, the system may not tell), and as free once let go; a file
 // nobody locks shows as free, and a missing one gives nothing, the probe taking nothing either.
 TEST(FileLock, AHeldFileShowsAsHeldUntilItIsLetGo) {
-  const fs::path folder = fs::temp_directory_path() / "file_lock_test";
-  fs::remove_all(folder);
-  fs::create_directories(folder);
+  const fs::path folder = fresh_test_folder("file_lock_test");
   const fs::path binlog = folder / "td.binlog";
   std::ofstream(binlog) << "binlog";
 

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "testing/test_folder.h"
 #include "testing/wine.h"
 
 #ifdef _WIN32
@@ -24,9 +25,7 @@ namespace fs = std::filesystem;
 class PrivateFolderTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    parent_ = fs::temp_directory_path() / "private_folder_test";
-    fs::remove_all(parent_);
-    fs::create_directories(parent_);
+    parent_ = fresh_test_folder("private_folder_test");
   }
   void TearDown() override { fs::remove_all(parent_); }
   // A path outside ASCII, as a trader's user name often is, in UTF-8 as the programs hold it.

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "testing/notify_socket.h"
+#include "testing/test_folder.h"
 
 namespace {
 
@@ -20,9 +21,7 @@ TEST(ServiceManager, SpeaksOnlyToAManagerThatListens) {
   EXPECT_FALSE(none.notify);
   EXPECT_EQ(none.watchdog.count(), 0);
 
-  const std::filesystem::path folder = std::filesystem::temp_directory_path() / "service_manager_test";
-  std::filesystem::remove_all(folder);
-  std::filesystem::create_directories(folder);
+  const std::filesystem::path folder = fresh_test_folder("service_manager_test");
   if (!socket.open((folder / "notify").string(), 30000000)) GTEST_SKIP() << "no service manager on this system";
   const ServiceManager manager = service_manager();
   ASSERT_TRUE(manager.notify);

@@ -1,12 +1,16 @@
 #include "testing/notify_socket.h"
 
 #include <cstdlib>
+#include <stdexcept>
 
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 bool NotifySocket::open(const std::string& path, long long watchdog_usec) {
+  // A longer path would be cut short and the socket bound elsewhere: nothing would arrive.
+  if (path.size() >= sizeof(sockaddr_un::sun_path))
+    throw std::invalid_argument("the notification socket's path is too long: " + path);
   socket_ = ::socket(AF_UNIX, SOCK_DGRAM, 0);
   if (socket_ < 0) return false;
   sockaddr_un address{};
