@@ -13,11 +13,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string content_of(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 // The signal file as a link into the terminal's MQL4/Files folder, as on WSL or under Wine.
 class SignalFileThroughLink : public ::testing::Test {
  protected:

@@ -82,11 +82,6 @@ std::vector<std::string> starting_with(const std::vector<std::string>& texts, co
   return found;
 }
 
-std::string content_of(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 class GapFillClientTest : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -23,11 +23,6 @@ constexpr std::int64_t channel = -1001385294675;
 constexpr std::int64_t group = -4012345;
 constexpr std::int64_t supergroup = -1002233445566;
 
-std::string content_of(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 void put(const fs::path& path, const std::string& text) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out << text;

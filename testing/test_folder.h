@@ -1,4 +1,4 @@
-// A fresh folder for the running test under the system's temporary folder.
+// A fresh folder for the running test under the system's temporary folder, and what a file holds.
 //
 // CTest runs every test as a process of its own, several at once, and two builds' runs may meet
 // on one machine: a folder named only after its file, or only after its test, is then shared, and
@@ -9,6 +9,8 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
 
@@ -24,4 +26,10 @@ inline std::filesystem::path fresh_test_folder(const std::string& utf8_prefix,
   std::filesystem::remove_all(folder);
   std::filesystem::create_directories(folder);
   return folder;
+}
+
+/// The whole of a file, byte for byte; empty when it cannot be read.
+inline std::string content_of(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
 }
