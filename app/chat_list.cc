@@ -161,3 +161,27 @@ std::string format_chat_list(const std::vector<ListedChat>& chats, const Watched
   }
   return text;
 }
+
+std::string watch_hint(const std::vector<ListedChat>& chats, const WatchedChannels& watched) {
+  if (chats.empty()) return "";
+  const auto is_watched = [&watched](const ListedChat& chat) {
+    const PeerKind kind = chat.kind == ChatKind::basic_group ? PeerKind::peerChat : PeerKind::peerChannel;
+    return slot_of(watched, {kind, chat.id}) || (chat.upgraded_from != 0 && slot_of(watched, {PeerKind::peerChat, chat.upgraded_from}));
+  };
+  // A channel not watched yet makes the likeliest example; any chat will do.
+  auto example = std::find_if(chats.begin(), chats.end(),
+                              [&](const ListedChat& chat) { return chat.kind == ChatKind::channel && !is_watched(chat); });
+  if (example == chats.end())
+    example = std::find_if(chats.begin(), chats.end(), [&](const ListedChat& chat) { return !is_watched(chat); });
+  if (example == chats.end()) example = chats.begin();
+  // The name goes in single quotes in the file, and ";" separates the entries: neither may be in it.
+  std::string name;
+  for (const char c : example->title)
+    if (c != '\'' && c != ';' && static_cast<unsigned char>(c) >= 0x20 && c != 0x7f) name += c;
+  while (!name.empty() && name.front() == ' ') name.erase(name.begin());
+  while (!name.empty() && name.back() == ' ') name.pop_back();
+  if (name.empty()) name = "channel";
+  return "To watch a channel, put its id and a name for the console lines into " + std::string(settings_file_name) +
+         " (or the environment), for example:\n  CHANNELS='" + std::to_string(example->id) + "=" + name +
+         "'\nSeveral: CHANNELS='id=name;id=name', slot 1 first, each with its signal file CHANNEL_01.txt, CHANNEL_02.txt, ...\n";
+}

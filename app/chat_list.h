@@ -33,3 +33,8 @@ std::vector<ListedChat> list_chats(TelegramClient& client, const std::string& ph
 /// that slot N of `watched` watches, directly or as the supergroup its basic group became (a
 /// column only when some chat is watched), and the title last.
 std::string format_chat_list(const std::vector<ListedChat>& chats, const WatchedChannels& watched = {});
+
+/// What to put into the settings to watch one of `chats`: a CHANNELS line for a channel that
+/// `watched` does not watch yet (its title made fit for the settings file), and the form for
+/// several; empty when there are no chats.
+std::string watch_hint(const std::vector<ListedChat>& chats, const WatchedChannels& watched);

@@ -200,6 +200,35 @@ TEST_F(ChatListTest, TheSupergroupThatAWatchedBasicGroupBecameCarriesItsSlot) {
   EXPECT_EQ(format_chat_list(chats, {{4444, "", ""}}), "77  supergroup  slot 1  Gold group\n");
 }
 
+TEST(WatchHint, NamesALineForTheSettingsFileWithAChannelNotWatchedYet) {
+  const std::string several =
+      "'\nSeveral: CHANNELS='id=name;id=name', slot 1 first, each with its signal file CHANNEL_01.txt, CHANNEL_02.txt, ...\n";
+  const std::string lead = "To watch a channel, put its id and a name for the console lines into signal-reader.env (or the "
+                           "environment), for example:\n  CHANNELS='";
+  const ListedChat lounge{1500000001, ChatKind::supergroup, "Traders' lounge; daily", "", 0};
+  const ListedChat vip{1385294675, ChatKind::channel, "Kestrave VIP", "kestrave_vip", 0};
+  const ListedChat gold{1600000002, ChatKind::channel, " \tGold\n", "", 0};
+  const ListedChat quotes{1700000003, ChatKind::channel, "''", "", 0};
+  struct Case {
+    const char* name;
+    std::vector<ListedChat> chats;
+    WatchedChannels watched;
+    std::string hint;
+  };
+  const Case cases[] = {
+      {"a channel goes before a group", {lounge, vip}, {}, lead + "1385294675=Kestrave VIP" + several},
+      {"one not watched yet", {vip, gold}, {{1385294675, "", ""}}, lead + "1600000002=Gold" + several},
+      {"quotes, ';' and control characters taken out of the name", {lounge}, {}, lead + "1500000001=Traders lounge daily" + several},
+      {"a name of nothing but quotes", {quotes}, {}, lead + "1700000003=channel" + several},
+      {"all watched: the first", {vip}, {{1385294675, "", ""}}, lead + "1385294675=Kestrave VIP" + several},
+      {"no chats: nothing", {}, {}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(watch_hint(c.chats, c.watched), c.hint);
+  }
+}
+
 TEST_F(ChatListTest, AnAccountWithoutGroupsListsNothing) {
   main = {private_chat(777, "Anna"), secret_chat(888, "Bob")};
   const std::vector<ListedChat> chats = list();

@@ -7,7 +7,7 @@
 
 #include "app/chat_list.h"
 #include "app/exit_status.h"
-#include "app/settings_file.h"
+#include "app/operator_settings.h"
 #include "platform/stop_signal.h"
 #include "app/telegram_start.h"
 #include "intake/event_handler.h"
@@ -19,14 +19,17 @@ int run() {
   catch_stop_signals();
   try {
     // The list alone goes to standard output; everything else, the login included, to stderr.
-    TelegramStart telegram = open_telegram({}, std::cerr, operator_settings());
+    // The watched channels are only marked in the list: the client keeps none open.
+    const OperatorSettings settings = operator_settings(SettingsUser::chats);
+    TelegramStart telegram = open_telegram(settings, {}, std::cerr);
     std::cerr << "signal-chats uses the reader's Telegram session: channel posts made while the reader is stopped "
                  "reach whichever of the two starts first. Use it while setting up.\n";
     const std::vector<ListedChat> chats = list_chats(*telegram.client, telegram.phone_number);
     telegram.client->close();  // keeps the login
     if (chats.empty()) std::cerr << "The account is in no channel or group.\n";
-    const WatchedChannels channels = built_in_channels();
+    const WatchedChannels& channels = settings.channels;
     std::cout << format_chat_list(chats, channels);
+    std::cerr << watch_hint(chats, channels);
     // A watched channel that the account is not in would give the reader nothing.
     for (std::size_t n = 1; n <= channels.size(); ++n) {
       const WatchedChannel& slot = channels[n - 1];

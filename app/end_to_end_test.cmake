@@ -42,7 +42,7 @@ endif()
 function(run_reader)
   string(TIMESTAMP started "%s")
   execute_process(
-    COMMAND ${isolate} ${CMAKE_COMMAND} -E env --unset=TELEGRAM_API_ID --unset=TELEGRAM_API_HASH --unset=TELEGRAM_PROXY --unset=SIGNAL_FILES_DIR ${tdlib_settings} ${ARGN} ${EMULATOR} ${READER}
+    COMMAND ${isolate} ${CMAKE_COMMAND} -E env --unset=TELEGRAM_API_ID --unset=TELEGRAM_API_HASH --unset=TELEGRAM_PROXY --unset=SIGNAL_FILES_DIR --unset=CHANNELS --unset=CHANNEL_ID --unset=CHANNEL_NAME ${tdlib_settings} ${ARGN} ${EMULATOR} ${READER}
     WORKING_DIRECTORY ${WORK_DIR}/run
     INPUT_FILE ${console_input}
     OUTPUT_VARIABLE output
@@ -174,10 +174,14 @@ elseif(CASE STREQUAL "settings_file")
     "a bad line|TELEGRAM_API_ID=94575\nTELEGRAM_API_HASH ${api_hash}\n|signal-reader.env, line 2: expected KEY=value (a name of letters, digits and _, then = with no space around it, then the value)"
     "the credentials from the file|${file_credentials}TELEGRAM_PROXY=socks5://127.0.0.1:99999\r\n|TELEGRAM_PROXY is malformed: the port of the address is no number from 1 to 65535"
     "the environment first|${file_credentials}|TELEGRAM_API_ID is malformed|TELEGRAM_API_ID=12ab"
-    "a missing folder for the signal files|${file_credentials}SIGNAL_FILES_DIR=MQL4/Files\r\n|SIGNAL_FILES_DIR: \"MQL4/Files\" does not exist")
+    "a missing folder for the signal files|${file_credentials}SIGNAL_FILES_DIR=MQL4/Files\r\n|SIGNAL_FILES_DIR: \"MQL4/Files\" does not exist"
+    "a bad channel in the file|${file_credentials}CHANNELS='1385294675=Kestrave VIP<semicolon>8='\r\n|CHANNELS entry 2 '8=' has an empty name"
+    "both forms of the channels, one in the environment|${file_credentials}CHANNELS='7=Gold'\r\n|both CHANNELS and CHANNEL_ID/CHANNEL_NAME are set|CHANNEL_ID=8")
   foreach(variant IN LISTS variants)
     string(REPLACE "|" ";" parts "${variant}")
     list(POP_FRONT parts name text expected)
+    # The file's own ";" could not stand in the list above.
+    string(REPLACE "<semicolon>" ";" text "${text}")
     file(WRITE ${WORK_DIR}/run/signal-reader.env "${text}")
     run_reader(${parts})
     if(NOT status EQUAL 1)

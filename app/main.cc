@@ -5,9 +5,8 @@
 
 #include "app/exit_status.h"
 #include "platform/service_manager.h"
+#include "app/operator_settings.h"
 #include "app/service_status.h"
-#include "app/settings_file.h"
-#include "app/signal_files_folder.h"
 #include "platform/stop_signal.h"
 #include "app/supervision.h"
 #include "app/telegram_start.h"
@@ -20,16 +19,16 @@ namespace {
 
 int run() {
   catch_stop_signals();
-  std::vector<std::string> names;
-  for (const WatchedChannel& channel : built_in_channels()) names.push_back(channel.name);
-  // Under a service manager: readiness, a status line, liveness from every wait, the stop.
-  ServiceStatus service(service_manager(), std::move(names), [] { return std::chrono::steady_clock::now(); }, time_stamp,
-                        [] { return stop_signal() != 0; });
   try {
-    // The operator's settings (the environment, then signal-reader.env), and the watched
-    // channels, built once, with their signal files' folder checked before any question.
-    const EnvironmentLookup settings = operator_settings();
-    const WatchedChannels channels = built_in_channels(read_signal_files_folder(settings));
+    // The operator's settings (the environment, then signal-reader.env), read once and checked
+    // before any question: the watched channels with their signal files, the credentials, the proxy.
+    const OperatorSettings settings = operator_settings(SettingsUser::reader);
+    const WatchedChannels& channels = settings.channels;
+    std::vector<std::string> names;
+    for (const WatchedChannel& channel : channels) names.push_back(channel.name);
+    // Under a service manager: readiness, a status line, liveness from every wait, the stop.
+    ServiceStatus service(service_manager(), std::move(names), [] { return std::chrono::steady_clock::now(); }, time_stamp,
+                          [] { return stop_signal() != 0; });
     // The service's status observes the handling, the client and supervision; the pause between
     // attempts tells it of its wait itself, as it sleeps. The handler that the client calls with
     // each message writes to the console and the slots' signal files, by the local clock.
@@ -37,7 +36,7 @@ int run() {
     SupervisionIo io{std::cout, std::cerr, [&service] { pause_unless_stopped(reconnect_pause, [&service] { service.waiting(); }); },
                      time_stamp, stop_signal, &service};
     // Settings, the phone number and the client; then the start (login, channels) and the run.
-    TelegramStart telegram = open_telegram(channels, std::cout, settings, {}, &service);
+    TelegramStart telegram = open_telegram(settings, channels, std::cout, {}, &service);
     const int status = run_reader(*telegram.client, telegram.phone_number, my_event_handler, io);
     service.waiting();  // a stop's STOPPING=1, if nothing waited since it came
     telegram.client->close();  // the grace for what was received, then TDLib closed cleanly

@@ -208,12 +208,6 @@ ProxySetting parse_proxy_setting(const std::string& value) {
   malformed("the scheme " + scheme + ":// is none that the reader takes" + the_forms);
 }
 
-std::optional<ProxySetting> read_proxy_setting(const EnvironmentLookup& lookup) {
-  const std::optional<std::string> value = lookup(variable);
-  if (!value || value->empty()) return std::nullopt;
-  return parse_proxy_setting(*value);
-}
-
 json add_proxy_request(const ProxySetting& proxy) {
   json type;
   switch (proxy.kind) {

@@ -7,8 +7,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/credentials.h"
-
 /// The proxy protocols that TDLib speaks.
 enum class ProxyKind { socks5, http, mtproto };
 
@@ -28,9 +26,6 @@ struct ProxySetting {
 /// decoded. Throws std::runtime_error naming TELEGRAM_PROXY and what is wrong, never the password
 /// or the secret.
 ProxySetting parse_proxy_setting(const std::string& value);
-
-/// The proxy given in TELEGRAM_PROXY; nothing when it is unset or empty. Throws as parse_proxy_setting.
-std::optional<ProxySetting> read_proxy_setting(const EnvironmentLookup& lookup);
 
 /// TDLib's addProxy request that adds the proxy and enables it.
 nlohmann::json add_proxy_request(const ProxySetting& proxy);

@@ -154,17 +154,4 @@ TEST(ProxySetting, ASettingThatFitsNoFormIsOneLineNamingTheVariableAndNeverTheSe
   }
 }
 
-TEST(ProxySetting, UnsetOrEmptyMeansNoProxy) {
-  const std::map<std::string, std::string> empty = {{"TELEGRAM_PROXY", ""}};
-  EXPECT_FALSE(read_proxy_setting([](const char*) { return std::nullopt; }));
-  EXPECT_FALSE(read_proxy_setting([&empty](const char* name) -> std::optional<std::string> { return empty.at(name); }));
-  const std::optional<ProxySetting> set =
-      read_proxy_setting([](const char* name) -> std::optional<std::string> {
-        return std::string(name) == "TELEGRAM_PROXY" ? std::optional<std::string>("socks5://127.0.0.1:1080") : std::nullopt;
-      });
-  ASSERT_TRUE(set);
-  EXPECT_EQ(set->server, "127.0.0.1");
-  EXPECT_THROW(read_proxy_setting([](const char*) { return std::optional<std::string>(" "); }), std::runtime_error);
-}
-
 }  // namespace

@@ -6,11 +6,9 @@
 #include <stdexcept>
 #include <utility>
 
-#include "settings.h"
+#include "platform/environment.h"
 
 namespace {
-
-constexpr std::string_view program_keys[] = {"TELEGRAM_API_ID", "TELEGRAM_API_HASH", "TELEGRAM_PROXY", "SIGNAL_FILES_DIR"};
 
 // What the shell would take for something else than a part of the value (a command's end, a
 // background job, an expansion, an escape) unless it is quoted, and what a service manager
@@ -28,7 +26,7 @@ bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
 }  // namespace
 
-SettingsValues parse_settings(std::string_view text, const std::string& file_name) {
+SettingsValues parse_settings(std::string_view text, const std::string& file_name, std::span<const std::string_view> keys) {
   // Notepad's "Unicode" is UTF-16: every line would be refused, so say what is wrong with the file.
   if (text.substr(0, 2) == "\xFF\xFE" || text.substr(0, 2) == "\xFE\xFF")
     throw std::runtime_error(file_name + ": saved as UTF-16 (Notepad's \"Unicode\"); save it as UTF-8 (Save as, Encoding: UTF-8)");
@@ -61,13 +59,13 @@ SettingsValues parse_settings(std::string_view text, const std::string& file_nam
       throw std::runtime_error(at_key + ": a value with a space or any of ' \" $ ` & ; | < > ( ) \\ in it must be in single quotes "
                                         "as a whole, as KEY='value'");
     }
-    for (const std::string_view known : program_keys)
+    for (const std::string_view known : keys)
       if (key == known) values.insert_or_assign(std::string(key), std::string(value));
   }
   return values;
 }
 
-SettingsValues read_settings_file(const std::string& path) {
+SettingsValues read_settings_file(const std::string& path, std::span<const std::string_view> keys) {
   errno = 0;
   std::FILE* file = std::fopen(path.c_str(), "rb");
   if (file == nullptr) {
@@ -82,7 +80,7 @@ SettingsValues read_settings_file(const std::string& path) {
   const int error = errno;
   std::fclose(file);
   if (failed) throw std::runtime_error("cannot read the settings file " + path + ": " + std::strerror(error));
-  return parse_settings(text, path);
+  return parse_settings(text, path, keys);
 }
 
 EnvironmentLookup environment_then_file(EnvironmentLookup environment, SettingsValues file) {
@@ -94,6 +92,4 @@ EnvironmentLookup environment_then_file(EnvironmentLookup environment, SettingsV
   };
 }
 
-EnvironmentLookup operator_settings() {
-  return environment_then_file(process_environment, read_settings_file(std::string(settings_file_name)));
-}
+std::optional<std::string> process_environment(const char* name) { return environment_variable(name); }

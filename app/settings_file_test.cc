@@ -12,6 +12,8 @@
 namespace {
 
 constexpr const char* hash = "0123456789abcdef0123456789abcdef";
+// The keys the programs read; every other line is checked and left out.
+constexpr std::string_view keys[] = {"TELEGRAM_API_ID", "TELEGRAM_API_HASH", "TELEGRAM_PROXY", "SIGNAL_FILES_DIR"};
 
 TEST(SettingsFile, ReadsWhatTheShellAndTheServiceManagerReadAlikeAndNamesTheBadLine) {
   struct Case {
@@ -77,11 +79,11 @@ TEST(SettingsFile, ReadsWhatTheShellAndTheServiceManagerReadAlikeAndNamesTheBadL
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     if (c.failure.empty()) {
-      EXPECT_EQ(parse_settings(c.text, "signal-reader.env"), c.values);
+      EXPECT_EQ(parse_settings(c.text, "signal-reader.env", keys), c.values);
       continue;
     }
     try {
-      parse_settings(c.text, "signal-reader.env");
+      parse_settings(c.text, "signal-reader.env", keys);
       ADD_FAILURE() << "no failure";
     } catch (const std::runtime_error& failure) {
       EXPECT_EQ(failure.what(), c.failure);
@@ -108,12 +110,12 @@ TEST(SettingsFile, AMissingFileIsNoErrorAndAPresentOneIsReadWhole) {
   namespace fs = std::filesystem;
   const fs::path dir = fresh_test_folder("settings_file_test");
   const std::string path = (dir / "signal-reader.env").string();
-  EXPECT_EQ(read_settings_file(path), SettingsValues{});
+  EXPECT_EQ(read_settings_file(path, keys), SettingsValues{});
   std::ofstream(path, std::ios::binary) << "TELEGRAM_API_ID=1234567\r\nTELEGRAM_API_HASH='" << hash << "'\r\n";
-  EXPECT_EQ(read_settings_file(path), (SettingsValues{{"TELEGRAM_API_ID", "1234567"}, {"TELEGRAM_API_HASH", hash}}));
+  EXPECT_EQ(read_settings_file(path, keys), (SettingsValues{{"TELEGRAM_API_ID", "1234567"}, {"TELEGRAM_API_HASH", hash}}));
   std::ofstream(path, std::ios::binary) << "TELEGRAM_API_ID=1234567\nTELEGRAM_API_HASH " << hash << "\n";
   try {
-    read_settings_file(path);
+    read_settings_file(path, keys);
     ADD_FAILURE() << "no failure";
   } catch (const std::runtime_error& failure) {
     EXPECT_EQ(std::string(failure.what()).rfind(path + ", line 2: expected KEY=value", 0), 0u) << failure.what();

@@ -56,12 +56,9 @@ class StartUp : public ::testing::Test {
 
   // The reader's start-up and run, as its main does, until the stand-in has nothing more to say.
   int run_the_reader() {
-    StartIo io{in, console, err,
-               [](const char* name) -> std::optional<std::string> {
-                 if (std::string(name) == "TELEGRAM_API_ID") return "94575";
-                 if (std::string(name) == "TELEGRAM_API_HASH") return "0123456789abcdef0123456789abcdef";
-                 return std::nullopt;
-               },
+    OperatorSettings settings;
+    settings.credentials = {94575, "0123456789abcdef0123456789abcdef"};
+    StartIo io{in, console, err, settings,
                [this](std::string& line) { return static_cast<bool>(std::getline(secrets, line)); },
                [this] { return stop != 0; }, td.json_interface(), {}};
     io.settings.router.now = td.now();

@@ -8,7 +8,6 @@
 
 #include "app/account_file.h"
 #include "app/console_login.h"
-#include "app/credentials.h"
 #include "app/proxied_client.h"
 #include "app/proxy_setting.h"
 #include "app/session_lock.h"
@@ -18,8 +17,8 @@
 #include "settings.h"
 
 TelegramStart open_telegram(const WatchedChannels& watched, const StartIo& io) {
-  Credentials credentials = read_credentials(io.environment);
-  const std::optional<ProxySetting> proxy = read_proxy_setting(io.environment);
+  const Credentials& credentials = io.operator_settings.credentials;
+  const std::optional<ProxySetting>& proxy = io.operator_settings.proxy;
   const std::string session{session_name};
   // Before any prompt: TDLib itself would refuse a held session only after about 10 seconds.
   if (const std::optional<long> holder = session_holder(session)) throw std::runtime_error(session_in_use_text(session, holder));
@@ -28,7 +27,7 @@ TelegramStart open_telegram(const WatchedChannels& watched, const StartIo& io) {
   TdlibSettings settings = io.settings;
   settings.database_directory = session;
   settings.api_id = credentials.api_id;
-  settings.api_hash = std::move(credentials.api_hash);
+  settings.api_hash = credentials.api_hash;
   settings.watched_channels = watched;
   settings.router.service_timeout = service_timeout;
   settings.router.stop_requested = io.stopped;

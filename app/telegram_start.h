@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/credentials.h"
+#include "app/operator_settings.h"
 #include "messaging/login.h"
 #include "messaging/tdlib_client.h"
 
@@ -27,7 +27,7 @@ struct StartIo {
   std::istream& in;        ///< the answers to the prompts
   std::ostream& console;   ///< the account line and the prompts
   std::ostream& err;       ///< the client's warnings
-  EnvironmentLookup environment;
+  OperatorSettings operator_settings;  ///< the credentials and the proxy, as read at the start
   std::function<bool(std::string& line)> read_secret;  ///< a line typed without echo
   std::function<bool()> stopped;                       ///< a stop was asked
   TdJson td;
@@ -35,19 +35,19 @@ struct StartIo {
   ClientObserver* observer = nullptr;  ///< hears the client's waits and troubles; none: nobody
 };
 
-/// Does what open_telegram(watched, console) does, through `io`: in the working directory, with
-/// the credentials from `io.environment`.
+/// Does what open_telegram(operator_settings, watched, console) does, through `io`: in the
+/// working directory, with the credentials and the proxy of `io.operator_settings`.
 TelegramStart open_telegram(const WatchedChannels& watched, const StartIo& io);
 
-/// Reads the credentials and the proxy (TELEGRAM_PROXY; none when unset) from `environment`,
-/// makes sure that no other program holds the session in this folder, establishes the phone
+/// With the credentials and the proxy (none: directly) of `operator_settings`, as read and
+/// checked at the start, makes sure that no other program holds the session in this folder, establishes the phone
 /// number (its line, its prompt and the login's prompts on `console`, the answers from standard
 /// input) and opens the client on the session, through the proxy where one is set.
 /// `watched` are the channels the client keeps open, none for none. A stop asked by
 /// a signal ends the client's waits. `settings` brings the client's clocks; the rest is filled
 /// in. `observer`, when given, hears the client's waits and troubles. Throws std::runtime_error
 /// (or ClientError) naming what failed.
-TelegramStart open_telegram(const WatchedChannels& watched, std::ostream& console, EnvironmentLookup environment,
+TelegramStart open_telegram(const OperatorSettings& operator_settings, const WatchedChannels& watched, std::ostream& console,
                             TdlibSettings settings = {}, ClientObserver* observer = nullptr);
 
 /// Flushes the standard streams and ends the program with `status` without running the exit

@@ -3,7 +3,6 @@
 #include <iostream>
 #include <utility>
 
-#include "app/credentials.h"
 #include "app/telegram_start.h"
 #include "intake/time_stamp.h"
 #include "messaging/td_json.h"
@@ -11,9 +10,9 @@
 #include "platform/stop_signal.h"
 #include "platform/tdjson_library.h"
 
-TelegramStart open_telegram(const WatchedChannels& watched, std::ostream& console, EnvironmentLookup environment,
+TelegramStart open_telegram(const OperatorSettings& operator_settings, const WatchedChannels& watched, std::ostream& console,
                             TdlibSettings settings, ClientObserver* observer) {
-  StartIo io{std::cin, console, std::cerr, std::move(environment),
+  StartIo io{std::cin, console, std::cerr, operator_settings,
              [&console](std::string& line) { return read_hidden_console_line(std::cin, console, line); },
              [] { return stop_signal() != 0; }, real_td_json(), std::move(settings), observer};
   io.settings.date_text = time_stamp_at;

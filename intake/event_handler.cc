@@ -84,11 +84,14 @@ HandlingOutcome handle_message(const IncomingMessage& message, const HandlerOutp
   return outcome;
 }
 
-WatchedChannels built_in_channels(const std::string& signal_files_folder) {
-  WatchedChannels channels;
-  for (const ChannelSlot& slot : channel_slots)
-    channels.push_back({slot.id, std::string(slot.name), signal_file_path(signal_files_folder, slot.signal_file)});
+WatchedChannels with_signal_files(WatchedChannels channels, const std::string& signal_files_folder) {
+  for (std::size_t slot = 0; slot < channels.size(); ++slot)
+    channels[slot].signal_file = signal_file_path(signal_files_folder, signal_file_name(slot + 1));
   return channels;
+}
+
+WatchedChannels built_in_channels(const std::string& signal_files_folder) {
+  return with_signal_files({{idChannel1, std::string(nameChannel1), ""}}, signal_files_folder);
 }
 
 void EventHandler::operator()(const IncomingMessage& message) const {

@@ -11,8 +11,13 @@
 #include "messaging/incoming_message.h"
 #include "messaging/watched_channels.h"
 
-/// The built-in slots, slot 1 first, with their signal files in `signal_files_folder` (UTF-8;
-/// empty: the working directory). The one place where a signal file's path is made.
+/// The slots of `channels` (their ids and names, slot 1 first), each given its signal file in
+/// `signal_files_folder` (UTF-8; empty: the working directory): signalFile1 for slot 1,
+/// "CHANNEL_02.txt" for slot 2, and so on. The one place where a signal file's path is made.
+WatchedChannels with_signal_files(WatchedChannels channels, const std::string& signal_files_folder);
+
+/// The built-in slot 1 (idChannel1, nameChannel1), with signalFile1 in `signal_files_folder`:
+/// what is watched when the operator names no channel.
 WatchedChannels built_in_channels(const std::string& signal_files_folder = "");
 
 /// Where a handling reports and writes; the reader uses the console, the built-in slots and the

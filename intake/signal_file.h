@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -11,3 +12,7 @@ void write_signal_file(const std::string& path, std::string_view line);
 /// The path of the signal file `name` in `folder` (both UTF-8): the name alone for an empty
 /// folder (the working folder), else the two joined by the system's separator.
 std::string signal_file_path(const std::string& folder, std::string_view name);
+
+/// The file name of slot `slot`'s signal file, counted from 1: "CHANNEL_01.txt" (signalFile1),
+/// "CHANNEL_02.txt", ..., "CHANNEL_10.txt", ...
+std::string signal_file_name(std::size_t slot);

@@ -118,7 +118,8 @@ void CatchUp::report_left(const std::deque<json>& kept, Ending ending) {
 KeptMarks& CatchUp::marks() {
   if (!loaded_) {
     loaded_ = true;
-    for (std::size_t slot = 0; slot < owed_.size(); ++slot) kept_[slot] = marks_.load(slot, slot_chats(slot)).has_value();
+    for (std::size_t slot = 0; slot < owed_.size(); ++slot)
+      kept_[slot] = marks_.load(slot, slot_chats(slot), channel_name(slot)).has_value();
   }
   return marks_;
 }
@@ -132,6 +133,15 @@ std::vector<std::int64_t> CatchUp::slot_chats(std::size_t slot) const {
     followed = group->second.upgraded_to;
   if (followed != 0) chats.push_back(supergroup_chat_id(followed));
   return chats;
+}
+
+// "Gold Room (1234567890)", or the id alone before TDLib has announced the chat.
+std::string CatchUp::channel_name(std::size_t slot) const {
+  const std::int64_t id = watch_.slots().channels[slot].id;
+  for (const std::int64_t chat_id : {supergroup_chat_id(id), basic_group_chat_id(id)})
+    if (const auto known = chats_.chats.find(chat_id); known != chats_.chats.end() && !known->second.title.empty())
+      return known->second.title + " (" + std::to_string(id) + ")";
+  return std::to_string(id);
 }
 
 std::int64_t CatchUp::followed_chat(std::size_t slot) const {

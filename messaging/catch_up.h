@@ -82,6 +82,7 @@ class CatchUp {
   KeptMarks& marks();
   std::vector<std::int64_t> slot_chats(std::size_t slot) const;
   std::int64_t followed_chat(std::size_t slot) const;
+  std::string channel_name(std::size_t slot) const;
   std::optional<std::size_t> slot_of_chat(std::int64_t chat_id) const;
   void fill_chat(std::size_t slot, std::int64_t chat_id, std::int64_t mark, const TdRequest& ask, std::vector<nlohmann::json>& gap);
   void keep(std::size_t slot, const std::function<void()>& write, const char* meanwhile);

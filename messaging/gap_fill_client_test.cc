@@ -455,6 +455,33 @@ TEST_F(GapFillClientTest, ASlotWithoutAMarkGetsNoFillAndItsFirstHandledMessageSe
   EXPECT_EQ(err.str(), "");
 }
 
+// The operator gave slot 1 another channel while the reader was stopped: the mark names the
+// former one. The slot starts as at a first start: one line says that its channel changed, none
+// of the new channel's history is asked for or replayed, and the first message handled there
+// keeps the new mark, from which the next start fills as usual.
+TEST_F(GapFillClientTest, ASlotWhoseChannelChangedStartsAfreshWithOneLine) {
+  keep_mark(channel_chat, 40);
+  announced = {FakeTdlib::supergroup(supergroup_id), FakeTdlib::new_chat(supergroup_chat, FakeTdlib::channel_type(supergroup_id), "Gold Room")};
+  for (std::int64_t n = 1; n <= 30; ++n) td.history.add(message(supergroup_chat, n));
+  at_start = [this] { td.update(td.history.deliver(message(supergroup_chat, 31))); };
+  run("super 31", {supergroup_id});
+  EXPECT_THAT(handled, ElementsAreArray({"super 31"}));
+  EXPECT_TRUE(td.requests("getChatHistory").empty());
+  EXPECT_EQ(err.str(),
+            "WARNING:messaging:slot 1's channel changed from 1385294675 to Gold Room (1500000001) since the last run; the slot "
+            "starts afresh, as at a first start: nothing posted before now is replayed\n");
+  EXPECT_EQ(content_of(mark_file()), mark_text({supergroup_chat, nth(31)}));
+
+  // The next start fills from the new mark, and says nothing more of the change.
+  td.history.add(message(supergroup_chat, 32));
+  at_start = nullptr;
+  handled.clear();
+  err.str("");
+  run("super 32", {supergroup_id});
+  EXPECT_THAT(handled, ElementsAreArray({"super 32"}));
+  EXPECT_EQ(err.str(), "");
+}
+
 // How the history comes back, each time after a mark of an earlier run and with the newest post
 // handed over alone at the start.
 TEST_F(GapFillClientTest, TheFillPagesTheHistoryUntilTheMarkOrTheChatsStart) {

@@ -21,6 +21,12 @@ constexpr std::size_t longest_mark = 4096;
 
 std::string slot_text(std::size_t slot) { return std::to_string(slot + 1); }
 
+// A chat's id as the channel setting takes it: the bare supergroup or basic group number.
+std::string setting_id(std::int64_t chat_id) {
+  constexpr std::int64_t supergroups = -1000000000000;
+  return std::to_string(chat_id < supergroups ? supergroups - chat_id : chat_id < 0 ? -chat_id : chat_id);
+}
+
 // "key NUMBER" as a whole line, the number in plain decimal.
 std::optional<std::int64_t> keyed_number(std::string_view line, std::string_view key) {
   if (line.size() <= key.size() + 1 || line.substr(0, key.size()) != key || line[key.size()] != ' ') return std::nullopt;
@@ -114,7 +120,7 @@ std::optional<Mark> parse_mark(std::string_view text, std::string& why) {
 KeptMarks::KeptMarks(std::string folder, std::size_t slot_count, std::ostream& err)
     : folder_(std::move(folder)), marks_(slot_count), err_(err) {}
 
-std::optional<Mark> KeptMarks::load(std::size_t slot, const std::vector<std::int64_t>& slot_chats) {
+std::optional<Mark> KeptMarks::load(std::size_t slot, const std::vector<std::int64_t>& slot_chats, const std::string& channel) {
   std::optional<Mark>& kept = marks_.at(slot);
   kept.reset();
   const std::string path = mark_path(folder_, slot);
@@ -126,8 +132,15 @@ std::optional<Mark> KeptMarks::load(std::size_t slot, const std::vector<std::int
     if (reading == Reading::read) {
       kept = parse_mark(text, why);
       if (kept && std::find(slot_chats.begin(), slot_chats.end(), kept->chat_id) == slot_chats.end()) {
-        why = "names chat " + std::to_string(kept->chat_id) + ", which is not the slot's";
+        // A good mark of another chat: the operator gave the slot another channel. Its history
+        // is none of the old mark's business, so the slot starts as it does the first time.
+        const std::string now = !channel.empty() ? channel : slot_chats.empty() ? "another channel" : setting_id(slot_chats[0]);
+        err_ << "WARNING:messaging:slot " + slot_text(slot) + "'s channel changed from " + setting_id(kept->chat_id) + " to " +
+                    now + " since the last run; the slot starts afresh, as at a first start: nothing posted before now "
+                    "is replayed\n"
+             << std::flush;
         kept.reset();
+        return std::nullopt;
       }
     }
     if (kept) return kept;

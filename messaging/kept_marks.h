@@ -43,11 +43,14 @@ class KeptMarks {
   KeptMarks(std::string folder, std::size_t slot_count, std::ostream& err);
 
   /// Reads the mark of `slot` from its file and keeps it. `slot_chats` are the chats the slot
-  /// speaks for: its channel or basic group, and the supergroup that the group became. Returns
-  /// nothing when the slot has no mark: quietly when its file is missing; with one line on the
-  /// error stream when the file cannot be read, is damaged, is of another format or names
-  /// another chat (the slot then has no mark, and the next record replaces the file). Never throws.
-  std::optional<Mark> load(std::size_t slot, const std::vector<std::int64_t>& slot_chats);
+  /// speaks for: its channel or basic group (the first), and the supergroup that the group
+  /// became; `channel` names the slot's channel in the lines ("Gold Room (1234567890)"; empty:
+  /// its id). Returns nothing when the slot has no mark: quietly when its file is missing; with
+  /// one line on the error stream when the file cannot be read, is damaged or is of another
+  /// format; with one line saying that the slot's channel changed when the mark names another
+  /// chat (the operator chose another channel for the slot, which starts as at a first start).
+  /// Without a mark the next record replaces the file. Never throws.
+  std::optional<Mark> load(std::size_t slot, const std::vector<std::int64_t>& slot_chats, const std::string& channel = "");
 
   /// The mark of `slot` as last loaded, recorded or moved; nothing while it has none.
   std::optional<Mark> get(std::size_t slot) const;

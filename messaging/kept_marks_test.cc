@@ -113,8 +113,6 @@ TEST_F(KeptMarksTest, AMarkThatCannotBeTakenIsNamedInOneLineAndTreatedAsNone) {
       {"lines swapped", "signal-reader mark 1\nmessage 5\nchat -1001385294675\n", "line 2"},
       {"a line more", "signal-reader mark 1\nchat -1001385294675\nmessage 5\n\n", "it has 4 lines"},
       {"carriage returns", "signal-reader mark 1\r\nchat -1001385294675\r\nmessage 5\r\n", "is of another version"},
-      {"another chat: the group before its upgrade", "signal-reader mark 1\nchat -4012345\nmessage 5\n",
-       "names chat -4012345, which is not the slot's"},
       {"far too long", "signal-reader mark 1\n" + std::string(5000, 'x') + "\n", "far longer than a mark"},
   };
   for (const Case& c : cases) {
@@ -134,6 +132,28 @@ TEST_F(KeptMarksTest, AMarkThatCannotBeTakenIsNamedInOneLineAndTreatedAsNone) {
     err_.str("");
     EXPECT_EQ(KeptMarks(folder(), 1, err_).load(0, {channel}), (Mark{channel, 7}));
     EXPECT_EQ(err_.str(), "");
+  }
+}
+
+TEST_F(KeptMarksTest, AMarkOfAnotherChatSaysThatTheSlotsChannelChangedAndIsNone) {
+  // The slot watched the basic group 4012345 (or the channel 1500000001) before; now its channel.
+  const std::pair<const char*, std::string> cases[] = {
+      {"signal-reader mark 1\nchat -4012345\nmessage 5\n", "4012345"},
+      {"signal-reader mark 1\nchat -1001500000001\nmessage 5\n", "1500000001"},
+  };
+  for (const auto& [text, former] : cases) {
+    SCOPED_TRACE(former);
+    err_.str("");
+    put(mark_file(), text);
+    KeptMarks marks(folder(), 1, err_);
+    EXPECT_EQ(marks.load(0, {channel}, "Kestrave VIP (1385294675)"), std::nullopt);
+    EXPECT_EQ(err_.str(), "WARNING:messaging:slot 1's channel changed from " + former +
+                              " to Kestrave VIP (1385294675) since the last run; the slot starts afresh, as at a first start: "
+                              "nothing posted before now is replayed\n");
+    EXPECT_EQ(KeptMarks(folder(), 1, err_).load(0, {channel}), std::nullopt) << "without a name, the id";
+    EXPECT_NE(err_.str().find("changed from " + former + " to 1385294675 since"), std::string::npos) << err_.str();
+    marks.record(0, channel, 7);
+    EXPECT_EQ(content_of(mark_file()), mark_text({channel, 7}));
   }
 }
 

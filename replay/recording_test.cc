@@ -76,7 +76,7 @@ TEST(Recording, ABrokenFirstLineIsReportedByItsFormat) {
 
 TEST(Recording, TheExportAndItsJsonLinesGiveTheSameMessages) {
   std::ifstream as_export(REPLAY_TESTDATA "/export.json", std::ios::binary);
-  std::ifstream as_lines(REPLAY_TESTDATA_BUILT "/export.jsonl", std::ios::binary);
+  std::ifstream as_lines(REPLAY_TESTDATA "/export.jsonl", std::ios::binary);
   ASSERT_TRUE(as_export && as_lines);
   RecordedMessages from_export = read_recording(as_export, "export.json", built_in_channels());
   RecordedMessages from_lines = read_recording(as_lines, "export.jsonl", built_in_channels());

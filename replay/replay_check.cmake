@@ -14,17 +14,28 @@
 #              files holding the expected standard output, standard error, signal file
 #   SAME_AS    another recording whose replay must print the same console lines and leave the
 #              same signal file
-#   SETTINGS   a script that sets CHANNEL_NAME and CHANNEL_ID
+#   CHANNEL_ID, CHANNEL_NAME  the one channel to watch, given to signal-replay in its environment
+#              (default: none given, the built-in "Kestrave VIP" with id 1385294675)
+#   SETTINGS_FILE  a file put into the working directory as signal-reader.env, which the replay
+#              reads as the reader does (the channels, say)
+#   EXPECTED_SIGNAL_2  a file holding the expected signal file of slot 2, CHANNEL_02.txt
 #   EMULATOR   what runs signal-replay when it was cross-built (Wine), empty for none
 #   PRINTED_PATH  a path that signal-replay makes and prints ("ChatExport/result.json"): a
 #              Windows build prints it with Windows' own separator, taken here as "/"
-# The fixtures are exports of the default channel, "Kestrave VIP" with id 1385294675; where the
-# build watches another, the copy replayed names that one instead (its id in the old form too).
+# The fixtures are exports of the built-in channel, "Kestrave VIP" with id 1385294675; where the
+# test watches another, the copy replayed names that one instead (its id in the old form too).
 # The Received and Sent time stamps are replaced by <time>, the channel's name by <channel> and
 # its id by <channel id>, so that the expected files hold neither the clock nor the settings. On a difference the actual output is
 # left in WORK as actual.out / actual.err for comparison (or to take as the new expectation).
 cmake_minimum_required(VERSION 3.22)
-include(${SETTINGS})
+# The channels are read at run time: only what the test gives reaches the program.
+set(channel_environment --unset=CHANNELS --unset=CHANNEL_ID --unset=CHANNEL_NAME)
+if(DEFINED CHANNEL_ID)
+  list(APPEND channel_environment "CHANNEL_ID=${CHANNEL_ID}" "CHANNEL_NAME=${CHANNEL_NAME}")
+else()
+  set(CHANNEL_ID 1385294675)
+  set(CHANNEL_NAME "Kestrave VIP")
+endif()
 if(NOT DEFINED STATUS)
   set(STATUS 0)
 endif()
@@ -72,12 +83,15 @@ endfunction()
 function(replay input dir prefix)
   file(REMOVE_RECURSE "${dir}")
   file(MAKE_DIRECTORY "${dir}")
+  if(DEFINED SETTINGS_FILE)
+    configure_file("${SETTINGS_FILE}" "${dir}/signal-reader.env" COPYONLY)
+  endif()
   if(DEFINED NAME)
     set(name "${NAME}")
   else()
     get_filename_component(name "${input}" NAME)
   endif()
-  set(command ${EMULATOR} "${REPLAY}")
+  set(command "${REPLAY}")
   if(DEFINED ARGS)
     separate_arguments(args UNIX_COMMAND "${ARGS}")
     list(APPEND command ${args})
@@ -88,13 +102,13 @@ function(replay input dir prefix)
   # TZ it takes Windows' own time zone, which Wine finds from the TZ that Wine runs in. So under
   # Wine a zone with rules is given to Wine alone: cmd starts the program with TZ taken away.
   if(EMULATOR AND TZ MATCHES ",")
-    list(LENGTH EMULATOR emulator_length)
-    list(SUBLIST command ${emulator_length} -1 program)
+    set(program ${command})
     list(POP_FRONT program windows_program)
     string(REPLACE "/" "\\" windows_program "Z:${windows_program}")
     list(JOIN program " " program)
-    set(command ${EMULATOR} cmd /c "set TZ=&& ${windows_program} ${program}")
+    set(command cmd /c "set TZ=&& ${windows_program} ${program}")
   endif()
+  set(command ${CMAKE_COMMAND} -E env ${channel_environment} ${EMULATOR} ${command})
   if(STDIN)
     copy_fixture("${input}" "${dir}/../stdin")
     if(NOT DEFINED ARGS)
@@ -125,12 +139,17 @@ function(replay input dir prefix)
   if(EXISTS "${dir}/CHANNEL_01.txt")
     file(READ "${dir}/CHANNEL_01.txt" signal)
   endif()
+  set(signal_2 "")
+  if(EXISTS "${dir}/CHANNEL_02.txt")
+    file(READ "${dir}/CHANNEL_02.txt" signal_2)
+  endif()
   file(WRITE "${dir}/actual.out" "${out}")
   file(WRITE "${dir}/actual.err" "${err}")
   set(${prefix}_OUT "${out}" PARENT_SCOPE)
   set(${prefix}_ERR "${err}" PARENT_SCOPE)
   set(${prefix}_STATUS "${status}" PARENT_SCOPE)
   set(${prefix}_SIGNAL "${signal}" PARENT_SCOPE)
+  set(${prefix}_SIGNAL_2 "${signal_2}" PARENT_SCOPE)
 endfunction()
 
 function(expect_file what actual expected_file)
@@ -153,6 +172,9 @@ if(DEFINED EXPECTED_ERR)
 endif()
 if(DEFINED EXPECTED_SIGNAL)
   expect_file("the signal file" "${RUN_SIGNAL}" "${EXPECTED_SIGNAL}")
+endif()
+if(DEFINED EXPECTED_SIGNAL_2)
+  expect_file("the signal file of slot 2" "${RUN_SIGNAL_2}" "${EXPECTED_SIGNAL_2}")
 endif()
 if(DEFINED EXPECTED_PAGE)
   # Its rows, the summary and the notes; the style and the script are checked elsewhere.

@@ -45,7 +45,7 @@ class Recorder final : public ReplayObserver {
 /// The line of a message of JSON lines to the first slot's channel.
 std::string record(int id, const std::string& text, const std::string& rest = "") {
   return R"({"id": )" + std::to_string(id) + R"(, "date": 1700000000, "peer": {"type": "channel", "id": )" +
-         std::to_string(channel_slots[0].id) + R"(}, "text": ")" + text + "\"" + rest + "}\n";
+         std::to_string(idChannel1) + R"(}, "text": ")" + text + "\"" + rest + "}\n";
 }
 
 struct Replayed {
@@ -57,7 +57,7 @@ Replayed replay(const std::string& recording, std::span<ReplayObserver* const> o
   std::istringstream input(recording);
   Replayed replayed;
   ReplaySetup setup;
-  setup.channels = {{channel_slots[0].id, "Chan", "first.txt"}};
+  setup.channels = {{idChannel1, "Chan", "first.txt"}};
   setup.clock = [] { return std::string("T"); };
   setup.write = [&](const std::string& path, std::string_view line) { replayed.writes.push_back(path + ": " + std::string(line)); };
   replayed.whole = replay_recording(input, name, observers, setup);

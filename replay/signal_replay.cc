@@ -13,6 +13,7 @@
 #include <variant>
 #include <vector>
 
+#include "app/operator_settings.h"
 #include "platform/console.h"
 #include "replay/command_line.h"
 #include "replay/page_report.h"
@@ -67,6 +68,15 @@ int main(int argc, char** argv) {
   const std::variant<ReplayCommand, int> read = read_command_line(argc, argv, std::cout, std::cerr);
   if (const int* status = std::get_if<int>(&read)) return *status;
   const ReplayCommand& command = std::get<ReplayCommand>(read);
+  // The watched channels as the reader takes them, so that an export goes to its channel's
+  // slot; the signal files land in the working folder, the replay's own scratch folder.
+  ReplaySetup setup;
+  try {
+    setup.channels = operator_settings(SettingsUser::replay).channels;
+  } catch (const std::exception& failure) {
+    std::cerr << "signal-replay: " << failure.what() << "\n";
+    return 1;
+  }
 
   std::string path = command.file;
   std::ifstream file;
@@ -88,8 +98,8 @@ int main(int argc, char** argv) {
   TerminalReport terminal(std::cout, std::cerr, progress_for(path, file));
   std::optional<PageReport> page_report;
   std::vector<ReplayObserver*> observers{&terminal};
-  if (command.report) observers.push_back(&page_report.emplace(page, name));
-  const bool whole = replay_recording(input, name, observers);
+  if (command.report) observers.push_back(&page_report.emplace(page, name, setup.channels));
+  const bool whole = replay_recording(input, name, observers, setup);
 
   if (command.report) {
     page.close();

@@ -1,17 +1,27 @@
 #!/usr/bin/env bash
 # Builds the reader and runs it in the folder given by SIGNAL_READER_DIR (default: this
 # checkout), where it keeps account.txt, its Telegram session and the signal file.
-# CHANNELS ("id=name;id=name", several channels) or CHANNEL_ID and CHANNEL_NAME (one), when set,
-# choose the watched channels; they are kept in the build folder for later builds.
+# The reader takes its settings from the environment, then signal-reader.env in that folder:
+# CHANNELS ("id=name;id=name", several channels) or CHANNEL_ID and CHANNEL_NAME (one) choose the
+# watched channels, as TELEGRAM_API_ID and the rest; set here, they reach the reader as they are.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/bootstrap.sh
-channel=()
-[[ -n ${CHANNELS:-} ]] && channel+=("-DCHANNELS=$CHANNELS")
-[[ -n ${CHANNEL_ID:-} ]] && channel+=("-DCHANNEL_ID=$CHANNEL_ID")
-[[ -n ${CHANNEL_NAME:-} ]] && channel+=("-DCHANNEL_NAME=$CHANNEL_NAME")
-cmake -S . -B build -G Ninja "${channel[@]}" >/dev/null
-cmake --build build --target signal-reader signal-chats signal-replay
 top=$PWD
-cd "${SIGNAL_READER_DIR:-$top}"
+folder=${SIGNAL_READER_DIR:-$top}
+bash scripts/bootstrap.sh
+
+# A build folder from before kept the channels itself; the reader no longer takes them from the
+# build, so it would watch the built-in channel instead. Until they are set where it reads them,
+# say so and stop, rather than watch the wrong channel.
+kept=$(sed -n 's/^\(CHANNELS\|CHANNEL_ID\|CHANNEL_NAME\):[A-Z]*=\(..*\)$/\1=\2/p' build/CMakeCache.txt 2>/dev/null || true)
+if [[ -n $kept && -z ${CHANNELS:-}${CHANNEL_ID:-}${CHANNEL_NAME:-} ]] &&
+   ! grep -Eqs '^[[:space:]]*(CHANNELS|CHANNEL_ID|CHANNEL_NAME)=.' "$folder/signal-reader.env"; then
+  echo "reader: the build folder keeps the channels of an earlier build, which the reader now reads from signal-reader.env" \
+       "or the environment: put $(echo "$kept" | sed "s/=\(.*\)/='\1'/" | paste -sd ' ') into $folder/signal-reader.env," \
+       "then run this again" >&2
+  exit 1
+fi
+cmake -S . -B build -G Ninja >/dev/null
+cmake --build build --target signal-reader signal-chats signal-replay
+cd "$folder"
 exec "$top/build/signal-reader"

@@ -1,0 +1,50 @@
+// The operator's settings, all in one place: each program reads them once at its start, from
+// the environment first and then signal-reader.env in its working folder, checks those it uses
+// and passes the one value down. A new setting is a row of the table in operator_settings.cc,
+// with its check, a line in the README's settings table, and a case in its test.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "app/proxy_setting.h"
+#include "app/settings_file.h"
+#include "messaging/watched_channels.h"
+
+/// The application id and hash under which the client logs in.
+struct Credentials {
+  std::int32_t api_id = 0;
+  std::string api_hash;  ///< never printed, logged or written
+};
+
+/// The programs that read the settings; each reads and checks only those it uses.
+enum class SettingsUser { reader, chats, replay };
+
+/// Everything the operator chose. A setting a program does not use keeps its default here.
+struct OperatorSettings {
+  /// TELEGRAM_API_ID and TELEGRAM_API_HASH (the reader, signal-chats).
+  Credentials credentials;
+  /// TELEGRAM_PROXY (the reader, signal-chats); none: connect directly.
+  std::optional<ProxySetting> proxy;
+  /// SIGNAL_FILES_DIR (the reader), UTF-8; empty: the working folder.
+  std::string signal_files_folder;
+  /// CHANNELS, or CHANNEL_ID and CHANNEL_NAME (all three programs): the watched slots, slot 1
+  /// first, each with its signal file in the signal files' folder; the built-in slot when unset.
+  WatchedChannels channels;
+};
+
+/// Every setting's name, as the environment and the settings file give it.
+std::span<const std::string_view> setting_names();
+
+/// Reads, through `lookup`, the settings that `user` uses, and checks each. Throws
+/// std::runtime_error with one line naming the setting (and the entry, for a list), what is
+/// wrong and what is expected; never a secret's value.
+OperatorSettings read_operator_settings(const EnvironmentLookup& lookup, SettingsUser user);
+
+/// read_operator_settings of the process's environment, then signal-reader.env in the working
+/// folder. Throws as that does, and as read_settings_file does for a bad settings file.
+OperatorSettings operator_settings(SettingsUser user);

@@ -1,0 +1,337 @@
+// The operator's settings as each program reads them: every setting's good and bad forms, the
+// environment over the settings file, the built-in defaults, and which program reads what.
+#include "app/operator_settings.h"
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "intake/event_handler.h"
+#include "settings.h"
+#include "testing/test_folder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* hash = "0123456789abcdef0123456789abcdef";
+
+using Settings = std::map<std::string, std::string>;
+
+EnvironmentLookup lookup_in(Settings settings) {
+  return [settings = std::move(settings)](const char* name) -> std::optional<std::string> {
+    const auto it = settings.find(name);
+    if (it == settings.end()) return std::nullopt;
+    return it->second;
+  };
+}
+
+// The credentials a program that logs in needs, so that another setting's case gets that far.
+Settings with_credentials(Settings settings) {
+  settings.emplace("TELEGRAM_API_ID", "94575");
+  settings.emplace("TELEGRAM_API_HASH", hash);
+  return settings;
+}
+
+fs::path path_of(const std::string& utf8) {
+  return fs::path(std::u8string(reinterpret_cast<const char8_t*>(utf8.data()), utf8.size()));
+}
+
+std::string text_of(const fs::path& path) {
+  const std::u8string text = path.u8string();
+  return std::string(reinterpret_cast<const char*>(text.data()), text.size());
+}
+
+EnvironmentLookup folder_set_to(std::optional<std::string> folder) {
+  return [folder](const char* name) -> std::optional<std::string> {
+    if (std::string_view(name) == "SIGNAL_FILES_DIR") return folder;
+    if (std::string_view(name) == "TELEGRAM_API_ID") return "94575";
+    if (std::string_view(name) == "TELEGRAM_API_HASH") return hash;
+    return std::nullopt;
+  };
+}
+
+TEST(OperatorSettings, TheCredentialsAreCheckedWithoutEverShowingTheHash) {
+  struct Case {
+    const char* name;
+    std::map<std::string, std::string> environment;
+    std::int32_t api_id;  // 0: a failure is expected
+    std::string failure;
+  };
+  const std::string id_missing =
+      "TELEGRAM_API_ID is not set (neither in the environment nor in signal-reader.env); expected the api_id of your Telegram application (shown for your application at "
+      "https://my.telegram.org), a positive whole number";
+  const std::string id_malformed =
+      "TELEGRAM_API_ID is malformed; expected a positive whole number of at most 10 digits, such as 1234567";
+  const std::string hash_missing =
+      "TELEGRAM_API_HASH is not set (neither in the environment nor in signal-reader.env); expected the api_hash of your Telegram application (shown for your application at "
+      "https://my.telegram.org), 32 lowercase hexadecimal characters";
+  const std::string hash_malformed =
+      "TELEGRAM_API_HASH is malformed; expected 32 lowercase hexadecimal characters (0-9, a-f); its value is not shown";
+  const std::vector<Case> cases = {
+      {"both well formed", {{"TELEGRAM_API_ID", "94575"}, {"TELEGRAM_API_HASH", hash}}, 94575, ""},
+      {"largest id", {{"TELEGRAM_API_ID", "2147483647"}, {"TELEGRAM_API_HASH", hash}}, 2147483647, ""},
+      {"id missing", {{"TELEGRAM_API_HASH", hash}}, 0, id_missing},
+      {"id empty", {{"TELEGRAM_API_ID", ""}, {"TELEGRAM_API_HASH", hash}}, 0, id_missing},
+      {"id zero", {{"TELEGRAM_API_ID", "0"}, {"TELEGRAM_API_HASH", hash}}, 0, id_malformed},
+      {"id negative", {{"TELEGRAM_API_ID", "-5"}, {"TELEGRAM_API_HASH", hash}}, 0, id_malformed},
+      {"id with a leading zero", {{"TELEGRAM_API_ID", "012"}, {"TELEGRAM_API_HASH", hash}}, 0, id_malformed},
+      {"id with a space", {{"TELEGRAM_API_ID", "94575 "}, {"TELEGRAM_API_HASH", hash}}, 0, id_malformed},
+      {"id too large", {{"TELEGRAM_API_ID", "2147483648"}, {"TELEGRAM_API_HASH", hash}}, 0, id_malformed},
+      {"hash missing", {{"TELEGRAM_API_ID", "94575"}}, 0, hash_missing},
+      {"hash too short", {{"TELEGRAM_API_ID", "94575"}, {"TELEGRAM_API_HASH", std::string(hash).substr(1)}}, 0, hash_malformed},
+      {"hash too long", {{"TELEGRAM_API_ID", "94575"}, {"TELEGRAM_API_HASH", std::string(hash) + "0"}}, 0, hash_malformed},
+      {"hash in capitals", {{"TELEGRAM_API_ID", "94575"}, {"TELEGRAM_API_HASH", "0123456789ABCDEF0123456789ABCDEF"}}, 0,
+       hash_malformed},
+      {"hash not hexadecimal", {{"TELEGRAM_API_ID", "94575"}, {"TELEGRAM_API_HASH", "0123456789abcdef0123456789abcdeg"}}, 0,
+       hash_malformed},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const EnvironmentLookup lookup = [&c](const char* name) -> std::optional<std::string> {
+      const auto it = c.environment.find(name);
+      if (it == c.environment.end()) return std::nullopt;
+      return it->second;
+    };
+    if (c.api_id != 0) {
+      const Credentials credentials = read_operator_settings(lookup, SettingsUser::chats).credentials;
+      EXPECT_EQ(credentials.api_id, c.api_id);
+      EXPECT_EQ(credentials.api_hash, hash);
+      continue;
+    }
+    try {
+      read_operator_settings(lookup, SettingsUser::chats);
+      ADD_FAILURE() << "no failure";
+    } catch (const std::runtime_error& failure) {
+      EXPECT_EQ(failure.what(), c.failure);
+      const auto given = c.environment.find("TELEGRAM_API_HASH");
+      if (given != c.environment.end() && given->second.size() > 2) {
+        EXPECT_EQ(std::string(failure.what()).find(given->second), std::string::npos);
+      }
+    }
+  }
+}
+
+
+// The watched slots as "id name file", slot 1 first.
+std::vector<std::string> slots(const WatchedChannels& channels) {
+  std::vector<std::string> texts;
+  for (const WatchedChannel& channel : channels)
+    texts.push_back(std::to_string(channel.id) + " " + channel.name + " " + channel.signal_file);
+  return texts;
+}
+
+TEST(OperatorSettings, TheChannelsInEitherFormTheBuiltInOneWhenUnsetAndEachBadEntryNamed) {
+  struct Case {
+    const char* name;
+    Settings settings;
+    std::vector<std::string> slots;  // empty: a failure is expected
+    std::string failure;
+  };
+  std::string ten, hundred;
+  std::vector<std::string> ten_slots;
+  for (int n = 1; n <= 100; ++n) {
+    const std::string entry = std::to_string(n) + "=Room " + std::to_string(n);
+    hundred += (n > 1 ? ";" : "") + entry;
+    if (n > 10) continue;
+    ten += (n > 1 ? ";" : "") + entry;
+    ten_slots.push_back(std::to_string(n) + " Room " + std::to_string(n) + " CHANNEL_" + (n < 10 ? "0" : "") +
+                        std::to_string(n) + ".txt");
+  }
+  const std::string an_id = "a positive whole number without sign or prefix (the channel's number without the -100 that some tools show)";
+  const Case cases[] = {
+      {"nothing set: the built-in slot", {}, {"1385294675 Kestrave VIP CHANNEL_01.txt"}, ""},
+      {"set but empty: as unset", {{"CHANNELS", ""}, {"CHANNEL_ID", ""}}, {"1385294675 Kestrave VIP CHANNEL_01.txt"}, ""},
+      {"one by id and name", {{"CHANNEL_ID", "42"}, {"CHANNEL_NAME", "My \"Signals\""}}, {"42 My \"Signals\" CHANNEL_01.txt"}, ""},
+      {"the built-in one under another name", {{"CHANNEL_NAME", "VIP"}}, {"1385294675 VIP CHANNEL_01.txt"}, ""},
+      {"several, in order; a name may hold = and a backslash",
+       {{"CHANNELS", "7=A=B;8=Gold \\ Room"}},
+       {"7 A=B CHANNEL_01.txt", "8 Gold \\ Room CHANNEL_02.txt"},
+       ""},
+      {"blanks around the entries and the ids, a ; at the end",
+       {{"CHANNELS", " 7 =Gold Room; 8=Silver;"}},
+       {"7 Gold Room CHANNEL_01.txt", "8 Silver CHANNEL_02.txt"},
+       ""},
+      {"slot 10 has two digits", {{"CHANNELS", ten}}, ten_slots, ""},
+      {"no =", {{"CHANNELS", "1=A;Gold Room"}}, {},
+       "CHANNELS entry 2 'Gold Room' has no '='; write each channel as id=name, separated by ';'"},
+      {"an id with the -100 prefix", {{"CHANNELS", "-1001385294675=VIP"}}, {},
+       "CHANNELS entry 1 '-1001385294675=VIP': the id must be " + an_id},
+      {"an id with a leading zero", {{"CHANNELS", "0123=VIP"}}, {}, "CHANNELS entry 1 '0123=VIP': the id must be " + an_id},
+      {"an id too large", {{"CHANNELS", "99999999999999999999=VIP"}}, {},
+       "CHANNELS entry 1 '99999999999999999999=VIP': the id must be " + an_id},
+      {"an empty name", {{"CHANNELS", "7=A;8= "}}, {},
+       "CHANNELS entry 2 '8=' has an empty name; expected id=name, the name as the console lines show it"},
+      {"an id twice", {{"CHANNELS", "7=A;7=B"}}, {},
+       "CHANNELS entry 2 '7=B' repeats the id 7 of entry 1; each channel is watched once"},
+      {"nothing but separators", {{"CHANNELS", ";;"}}, {}, "CHANNELS names no channel; expected id=name entries separated by ';'"},
+      {"too many", {{"CHANNELS", hundred}}, {}, "CHANNELS names 100 channels; at most 99 can be watched"},
+      {"a bad single id", {{"CHANNEL_ID", "abc"}, {"CHANNEL_NAME", "A"}}, {}, "CHANNEL_ID 'abc' must be " + an_id},
+      {"an id without its name", {{"CHANNEL_ID", "42"}}, {},
+       "CHANNEL_NAME is not set (neither in the environment nor in signal-reader.env); expected the channel's name for the "
+       "console lines, as CHANNEL_NAME='Kestrave VIP'"},
+      {"both forms", {{"CHANNELS", "7=A"}, {"CHANNEL_ID", "8"}}, {},
+       "both CHANNELS and CHANNEL_ID/CHANNEL_NAME are set; give one form only: CHANNELS='id=name;id=name' for one or several "
+       "channels, or CHANNEL_ID and CHANNEL_NAME for one"},
+      {"both forms, by the name alone", {{"CHANNELS", "7=A"}, {"CHANNEL_NAME", "B"}}, {},
+       "both CHANNELS and CHANNEL_ID/CHANNEL_NAME are set; give one form only: CHANNELS='id=name;id=name' for one or several "
+       "channels, or CHANNEL_ID and CHANNEL_NAME for one"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Every program that has slots reads them alike.
+    for (const SettingsUser user : {SettingsUser::reader, SettingsUser::chats, SettingsUser::replay}) {
+      const EnvironmentLookup lookup = lookup_in(with_credentials(c.settings));
+      if (!c.slots.empty()) {
+        EXPECT_EQ(slots(read_operator_settings(lookup, user).channels), c.slots);
+        continue;
+      }
+      try {
+        read_operator_settings(lookup, user);
+        ADD_FAILURE() << "no failure";
+      } catch (const std::runtime_error& failure) {
+        EXPECT_EQ(failure.what(), c.failure);
+      }
+    }
+  }
+}
+
+TEST(OperatorSettings, EachProgramChecksOnlyWhatItUses) {
+  // The replay needs no credentials and no folder; signal-chats no folder; the reader all.
+  const Settings bad_but_unused = {{"SIGNAL_FILES_DIR", "/no/such/folder"}, {"TELEGRAM_PROXY", "bogus"}, {"CHANNELS", "7=A"}};
+  const OperatorSettings replay = read_operator_settings(lookup_in(bad_but_unused), SettingsUser::replay);
+  EXPECT_EQ(slots(replay.channels), std::vector<std::string>{"7 A CHANNEL_01.txt"}) << "the files in the working folder";
+  EXPECT_EQ(replay.credentials.api_id, 0);
+  EXPECT_THROW(read_operator_settings(lookup_in(bad_but_unused), SettingsUser::chats), std::runtime_error)
+      << "the credentials and the proxy are signal-chats' too";
+  Settings no_proxy = with_credentials(bad_but_unused);
+  no_proxy.erase("TELEGRAM_PROXY");
+  const OperatorSettings chats = read_operator_settings(lookup_in(no_proxy), SettingsUser::chats);
+  EXPECT_EQ(chats.credentials.api_id, 94575);
+  EXPECT_EQ(chats.signal_files_folder, "");
+  try {
+    read_operator_settings(lookup_in(no_proxy), SettingsUser::reader);
+    ADD_FAILURE() << "the reader took a folder that does not exist";
+  } catch (const std::runtime_error& failure) {
+    EXPECT_EQ(std::string(failure.what()).rfind("SIGNAL_FILES_DIR: \"/no/such/folder\" does not exist", 0), 0u) << failure.what();
+  }
+}
+
+TEST(OperatorSettings, UnsetOrEmptyProxyMeansNone) {
+  EXPECT_FALSE(read_operator_settings(lookup_in(with_credentials({})), SettingsUser::reader).proxy);
+  EXPECT_FALSE(read_operator_settings(lookup_in(with_credentials({{"TELEGRAM_PROXY", ""}})), SettingsUser::reader).proxy);
+  const std::optional<ProxySetting> set =
+      read_operator_settings(lookup_in(with_credentials({{"TELEGRAM_PROXY", "socks5://127.0.0.1:1080"}})), SettingsUser::reader).proxy;
+  ASSERT_TRUE(set);
+  EXPECT_EQ(set->server, "127.0.0.1");
+  EXPECT_THROW(read_operator_settings(lookup_in(with_credentials({{"TELEGRAM_PROXY", " "}})), SettingsUser::reader),
+               std::runtime_error);
+}
+
+TEST(OperatorSettings, TheEnvironmentGoesBeforeTheFileForEverySetting) {
+  const fs::path dir = fresh_test_folder("operator_settings");
+  const std::string file = (dir / "signal-reader.env").string();
+  std::ofstream(file, std::ios::binary) << "TELEGRAM_API_ID=1234567\nTELEGRAM_API_HASH=" << hash
+                                        << "\nCHANNELS='7=Gold Room;8=Silver'\nUNRELATED=1\n";
+  const SettingsValues values = read_settings_file(file, setting_names());
+  EXPECT_EQ(values.count("UNRELATED"), 0u);
+  const OperatorSettings from_file = read_operator_settings(environment_then_file(lookup_in({}), values), SettingsUser::reader);
+  EXPECT_EQ(from_file.credentials.api_id, 1234567);
+  EXPECT_EQ(slots(from_file.channels), (std::vector<std::string>{"7 Gold Room CHANNEL_01.txt", "8 Silver CHANNEL_02.txt"}));
+  // Set in the environment, a value wins, also when it is empty there (then it counts as unset).
+  const OperatorSettings from_both = read_operator_settings(
+      environment_then_file(lookup_in({{"TELEGRAM_API_ID", "7"}, {"CHANNELS", ""}}), values), SettingsUser::reader);
+  EXPECT_EQ(from_both.credentials.api_id, 7);
+  EXPECT_EQ(slots(from_both.channels), std::vector<std::string>{"1385294675 Kestrave VIP CHANNEL_01.txt"});
+  fs::remove_all(dir);
+}
+
+class SignalFilesFolder : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // A terminal's folder under a user folder outside ASCII, as on a trader's Windows.
+    dir_ = fresh_test_folder("signal_files_folder_J\xc3\xbcrgen");
+    fs::create_directories(files());
+    fs::create_directories(dir_ / "work");
+    // A working folder of the test's own, so that no other test's signal file shows in it.
+    before_ = fs::current_path();
+    fs::current_path(dir_ / "work");
+  }
+  void TearDown() override {
+    fs::current_path(before_);
+    fs::remove_all(dir_);
+  }
+  fs::path files() const { return dir_ / "MQL4" / "Files"; }
+
+  fs::path dir_;
+  fs::path before_;
+};
+
+TEST_F(SignalFilesFolder, UnsetTheFilesStayInTheWorkingFolderSetTheyGoIntoIt) {
+  struct Case {
+    const char* name;
+    std::optional<std::string> setting;
+    std::string folder;
+  };
+  const std::string terminal = text_of(files());
+  const Case cases[] = {
+      {"unset", std::nullopt, ""},
+      {"empty", "", ""},
+      {"an absolute folder outside ASCII", terminal, terminal},
+      {"a relative folder", ".", "."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const OperatorSettings settings = read_operator_settings(folder_set_to(c.setting), SettingsUser::reader);
+    EXPECT_EQ(settings.signal_files_folder, c.folder);
+    const WatchedChannels& channels = settings.channels;
+    ASSERT_FALSE(channels.empty());
+    EXPECT_EQ(channels[0].signal_file, c.folder.empty() ? std::string(signalFile1) : text_of(path_of(c.folder) / signalFile1));
+  }
+  EXPECT_EQ(built_in_channels()[0].signal_file, "CHANNEL_01.txt") << "unchanged without the setting";
+}
+
+TEST_F(SignalFilesFolder, AFolderThatIsNotThereOrNoFolderStopsTheStart) {
+  std::ofstream(files() / "CHANNEL_01.txt") << "";
+  const std::string missing = text_of(dir_ / "MQL5" / "Files");
+  const std::string a_file = text_of(files() / "CHANNEL_01.txt");
+  const std::map<std::string, std::string> cases = {
+      {missing, "SIGNAL_FILES_DIR: \"" + missing +
+                    "\" does not exist; expected the folder the signal files are written into, such as the terminal's "
+                    "MQL4/Files"},
+      {a_file, "SIGNAL_FILES_DIR: \"" + a_file +
+                   "\" is no folder; expected the folder the signal files are written into, such as the terminal's MQL4/Files"},
+  };
+  for (const auto& [setting, failure] : cases) {
+    SCOPED_TRACE(setting);
+    try {
+      read_operator_settings(folder_set_to(setting), SettingsUser::reader);
+      ADD_FAILURE() << "no failure";
+    } catch (const std::runtime_error& error) {
+      EXPECT_EQ(error.what(), failure);
+    }
+  }
+}
+
+TEST_F(SignalFilesFolder, APostLandsInTheSetFolderAndNothingInTheWorkingFolder) {
+  std::ostringstream out, err;
+  const HandlerOutput output{out, err, read_operator_settings(folder_set_to(text_of(files())), SettingsUser::reader).channels,
+                             [] { return std::string("2026.01.02 03:04:05"); }};
+  IncomingMessage post;
+  post.text = "EURUSD | SELL LIMIT @ 1.09\nSL 1.10";
+  post.destination = {PeerKind::peerChannel, idChannel1};
+  post.date = 1700000000;
+  const HandlingOutcome outcome = handle_message(post, output);
+  EXPECT_EQ(outcome.failure, "");
+  std::ifstream in(files() / signalFile1, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "/open EURUSD,SELL,1.09,1.10,0,-1,-1,1700000000");
+  EXPECT_FALSE(fs::exists(signalFile1)) << "a signal file in the working folder";
+}
+
+}  // namespace
