@@ -4,13 +4,15 @@
 # page), wrapped at 78 columns, CR LF line ends, the same bytes on every machine.
 #   scripts/windows_guide.sh docs/windows.md OUT
 # It takes the Markdown that the guide is written in and refuses the rest with the line it is on:
-#   #, ## and ### headings; paragraphs; - and 1. list items (nested by two spaces or more), whose
-#   further lines are indented or not; code blocks, indented by four spaces after a blank line or
-#   fenced by ```; `code`, *emphasis*, **strong**, [text](address) and <address> inside them;
-#   HTML comments, which are left out.
-# A code span is never broken over two lines, and one with a space in it is put in double quotes
-# so that it stands out of the sentence; a link shows its address in brackets after its text (a
-# guide beside this one as docs/NAME.md, a place on the same page as its text alone).
+#   #, ## and ### headings (underlined with =, - and ~); paragraphs; - and 1. list items, nested
+#   by their indent, whose further lines are indented or not; code blocks, indented by four
+#   spaces after a blank line or fenced by ```; `code`, *emphasis*, **strong**, [text](address)
+#   and <address> inside them; HTML comments, which are left out.
+# Emphasis (the names of buttons and sections) goes in double quotes, and so does a code span
+# with a space in it (unless it holds a double quote), so that it stands out of the sentence; a
+# code span is never broken over two lines; **strong** is left plain. A link shows its address in
+# brackets after its text: a guide beside this one as docs/NAME.md, a place on the same page not
+# at all.
 set -euo pipefail
 if (($# != 2)); then
   echo "usage: scripts/windows_guide.sh GUIDE.md OUT.txt" >&2
@@ -69,7 +71,7 @@ fail(scalar @lines, "an HTML comment that is not closed") if $in_comment;
 sub inline {
   my ($n, $s) = @_;
   my @code;
-  $s =~ s{`([^`]+)`}{ my $c = $1; $c =~ s/ /\x01/g; $c = "\"$c\"" if $c =~ /\x01/; push @code, $c; "\x02" . $#code . "\x03" }ge;
+  $s =~ s{`([^`]+)`}{ my $c = $1; $c =~ s/ /\x01/g; $c = "\"$c\"" if $c =~ /\x01/ && $c !~ /"/; push @code, $c; "\x02" . $#code . "\x03" }ge;
   fail($n, "a backtick without its pair") if $s =~ /`/;
   fail($n, "an image: the text guide cannot show it") if $s =~ /!\[/;
   $s =~ s{<(https?://[^>\s]+)>}{$1}g;
@@ -77,12 +79,12 @@ sub inline {
     my ($label, $to) = ($1, $2);
     if ($to =~ m{\A(https?|mailto):}) { my $bare = $to; $bare =~ s/\Amailto://; $label eq $bare ? $bare : "$label ($bare)" }
     elsif ($to =~ /\A#/) { $label }
-    elsif ($to =~ m{\A([a-z0-9_-]+\.md)(#.*)?\z}) { "$label (docs/$1)" }
+    elsif ($to =~ m{\A([a-z0-9_-]+\.md)(#.*)?\z}) { $label eq $1 ? "docs/$1" : "$label (docs/$1)" }
     else { fail($n, "a link to $to: link an address, a place on this page, or a guide beside it") }
   }ge;
   fail($n, "a link that is not [text](address)") if $s =~ /\]\(|\[[^\]]*\]\[/;
   $s =~ s/\*\*([^*]+)\*\*/$1/g;
-  $s =~ s/(?<![\w*])\*([^*\s][^*]*?)\*(?![\w*])/$1/g;
+  $s =~ s/(?<![\w*])\*([^*\s][^*]*?)\*(?![\w*])/"$1"/g;
   fail($n, "an asterisk left over: emphasis that does not close, or write it as `*`") if $s =~ /\*/;
   $s =~ s/\\([!-\/:-\@\[-`{-~])/$1/g;
   $s =~ s/\x02(\d+)\x03/$code[$1]/g;
@@ -90,13 +92,15 @@ sub inline {
 }
 
 # The words of `text`, wrapped into lines of at most $width columns: the first line begins with
-# `first`, the others with `rest`. A word longer than a line stands alone on one.
+# `first`, the others with `rest`. A code span longer than a line is broken at its spaces after
+# all; a word longer than a line stands alone on one.
 sub wrap {
   my ($first, $rest, $text) = @_;
   my @out;
   my $line = $first;
   my $empty = 1;
-  for my $word (split / +/, $text) {
+  my @words = map { length($_) > $width - length($rest) ? split(/\x01/, $_) : $_ } split / +/, $text;
+  for my $word (@words) {
     next if $word eq "";
     if (!$empty && length($line) + 1 + length($word) > $width) {
       push @out, $line;
@@ -159,7 +163,7 @@ while ($i < @text) {
     fail($n, "a heading longer than $width columns") if length $title > $width;
     if ($level == 1) { blank(); push @out, $title, "=" x length $title; }
     elsif ($level == 2) { blank(); push @out, "" if @out; push @out, $title, "-" x length $title; }
-    else { blank(); push @out, $title; }
+    else { blank(); push @out, $title, "~" x length $title; }
     push @out, "";
     $i++;
     next;
