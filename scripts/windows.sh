@@ -67,7 +67,7 @@ licence TDLib "TDLib $tdlib_version (tdjson.dll), under the Boost Software Licen
 licence OpenSSL "OpenSSL 3 (linked into tdjson.dll), under the Apache License 2.0" /usr/share/common-licenses/Apache-2.0
 licence zlib "zlib (linked into tdjson.dll)" /usr/share/doc/zlib1g/copyright
 licence prebuilt-tdlib "prebuilt-tdlib, the npm package that tdjson.dll comes from" node_modules/prebuilt-tdlib/LICENSE
-cp packaging/windows/README-Windows.txt "$stage/"
+bash scripts/windows_guide.sh docs/windows.md "$stage/README-Windows.txt"
 # Windows' own line ends, for Notepad.
 for text in "$stage"/*.txt "$stage"/licenses/*.txt; do
   sed -i 's/\r$//; s/$/\r/' "$text"
