@@ -176,6 +176,30 @@ void read_channels(const Lookup& lookup, OperatorSettings& settings) {
   settings.channels = std::move(channels);
 }
 
+// ---- SIGNAL_FILE_HANDOFF, SIGNAL_MAX_AGE ----
+
+// Whole seconds from `least` to `most`; unset, empty or 0: none.
+std::chrono::seconds seconds_setting(const Lookup& lookup, const char* name, std::int64_t least, std::int64_t most,
+                                     const char* example) {
+  const std::optional<std::string> text = given(lookup, name);
+  if (!text || *text == "0") return std::chrono::seconds{0};
+  std::int64_t value = 0;
+  const auto [end, error] = std::from_chars(text->data(), text->data() + text->size(), value);
+  const bool plain = !text->empty() && (*text)[0] != '0' && (*text)[0] != '-';
+  if (!plain || error != std::errc() || end != text->data() + text->size() || value < least || value > most)
+    refuse(std::string(name) + " '" + *text + "' is malformed; expected a whole number of seconds from " + std::to_string(least) +
+           " to " + std::to_string(most) + " (such as " + example + "), or 0 for none");
+  return std::chrono::seconds{value};
+}
+
+void read_handoff(const Lookup& lookup, OperatorSettings& settings) {
+  settings.handoff = seconds_setting(lookup, "SIGNAL_FILE_HANDOFF", 1, 3600, "30");
+}
+
+void read_max_age(const Lookup& lookup, OperatorSettings& settings) {
+  settings.max_age = seconds_setting(lookup, "SIGNAL_MAX_AGE", 60, 7 * 24 * 3600, "600");
+}
+
 // ---- the table ----
 
 struct Setting {
@@ -190,6 +214,8 @@ constexpr Setting table[] = {
     {{list_variable, id_of_one, name_of_one}, true, true, true, read_channels},
     {{id_variable, hash_variable}, true, true, false, read_credentials},
     {{"TELEGRAM_PROXY"}, true, true, false, read_proxy},
+    {{"SIGNAL_FILE_HANDOFF"}, true, false, false, read_handoff},
+    {{"SIGNAL_MAX_AGE"}, true, false, false, read_max_age},
 };
 
 bool used_by(const Setting& setting, SettingsUser user) {

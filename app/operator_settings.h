@@ -35,6 +35,12 @@ struct OperatorSettings {
   /// CHANNELS, or CHANNEL_ID and CHANNEL_NAME (all three programs): the watched slots, slot 1
   /// first, each with its signal file in the signal files' folder; the built-in slot when unset.
   WatchedChannels channels;
+  /// SIGNAL_FILE_HANDOFF (the reader): how long a slot's next command waits at most for the
+  /// expert to take the previous one out of the signal file; zero: nothing waits.
+  std::chrono::seconds handoff{0};
+  /// SIGNAL_MAX_AGE (the reader): an /open of a post older than this is not written; zero: every
+  /// one is.
+  std::chrono::seconds max_age{0};
 };
 
 /// Every setting's name, as the environment and the settings file give it.

@@ -223,6 +223,57 @@ TEST(OperatorSettings, EachProgramChecksOnlyWhatItUses) {
   }
 }
 
+TEST(OperatorSettings, TheHandoffAndTheLargestAgeAreWholeSecondsInTheirRangeOrNone) {
+  struct Case {
+    const char* name;
+    const char* value;
+    long handoff;   // -1: refused
+    long max_age;   // -1: refused
+  };
+  const Case cases[] = {
+      {"unset", nullptr, 0, 0},
+      {"empty", "", 0, 0},
+      {"zero: none", "0", 0, 0},
+      {"the least", "1", 1, -1},
+      {"the least age", "60", 60, 60},
+      {"the most wait", "3600", 3600, 3600},
+      {"a week", "604800", -1, 604800},
+      {"over a week", "604801", -1, -1},
+      {"a leading zero", "030", -1, -1},
+      {"negative", "-30", -1, -1},
+      {"a fraction", "1.5", -1, -1},
+      {"a unit", "30s", -1, -1},
+      {"a blank", " 30", -1, -1},
+      {"too big for any number", "99999999999999999999", -1, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const char* name : {"SIGNAL_FILE_HANDOFF", "SIGNAL_MAX_AGE"}) {
+      const bool handoff = std::string_view(name) == "SIGNAL_FILE_HANDOFF";
+      const long expected = handoff ? c.handoff : c.max_age;
+      Settings settings = with_credentials({});
+      if (c.value != nullptr) settings.emplace(name, c.value);
+      const EnvironmentLookup lookup = lookup_in(settings);
+      // Only the reader takes them: the other programs never stop on them.
+      EXPECT_NO_THROW(read_operator_settings(lookup, SettingsUser::chats));
+      EXPECT_NO_THROW(read_operator_settings(lookup, SettingsUser::replay));
+      if (expected >= 0) {
+        const OperatorSettings read = read_operator_settings(lookup, SettingsUser::reader);
+        EXPECT_EQ((handoff ? read.handoff : read.max_age).count(), expected) << name;
+        continue;
+      }
+      try {
+        read_operator_settings(lookup, SettingsUser::reader);
+        ADD_FAILURE() << name << ": no failure";
+      } catch (const std::runtime_error& failure) {
+        const std::string range = handoff ? "from 1 to 3600 (such as 30)" : "from 60 to 604800 (such as 600)";
+        EXPECT_EQ(failure.what(), std::string(name) + " '" + c.value + "' is malformed; expected a whole number of seconds " + range +
+                                      ", or 0 for none");
+      }
+    }
+  }
+}
+
 TEST(OperatorSettings, UnsetOrEmptyProxyMeansNone) {
   EXPECT_FALSE(read_operator_settings(lookup_in(with_credentials({})), SettingsUser::reader).proxy);
   EXPECT_FALSE(read_operator_settings(lookup_in(with_credentials({{"TELEGRAM_PROXY", ""}})), SettingsUser::reader).proxy);

@@ -22,6 +22,27 @@ void print_rule_line(const HandlerOutput& output, const ReaderRule& rule, const 
   line.pop_back();
 }
 
+// "45 s", "12 min", "2 h 14 min", "3 d 2 h": how old a post is, as the operator reads it.
+std::string age_text(std::int64_t seconds) {
+  if (seconds < 60) return std::to_string(seconds) + " s";
+  const std::int64_t minutes = seconds / 60;
+  if (minutes < 60) return std::to_string(minutes) + " min";
+  const std::int64_t hours = minutes / 60;
+  if (hours < 24) return std::to_string(hours) + " h " + std::to_string(minutes % 60) + " min";
+  return std::to_string(hours / 24) + " d " + std::to_string(hours % 24) + " h";
+}
+
+// An /open made hours ago would open a trade at a price long gone; a command that manages a
+// trade is written whatever its age, as the expert may hold that trade.
+bool too_old_to_open(const IncomingMessage& post, const HandlerOutput& output) {
+  if (output.max_age.count() == 0 || !output.telegram_time) return false;
+  const std::int64_t age = output.telegram_time() - post.date;
+  if (age <= output.max_age.count()) return false;
+  output.out << ("     not written: the post is " + age_text(age) + " old (SIGNAL_MAX_AGE=" +
+                 std::to_string(output.max_age.count()) + ")\n \n");
+  return true;
+}
+
 void handle(const IncomingMessage& message, const HandlerOutput& output, HandlingOutcome& outcome) {
   const std::optional<IncomingMessage> replied =
       message.fetch_replied ? message.fetch_replied() : std::nullopt;
@@ -52,6 +73,13 @@ void handle(const IncomingMessage& message, const HandlerOutput& output, Handlin
     }
   }
   if (signal.empty()) return;
+  if (!replied && too_old_to_open(message, output)) return;
+  if (output.handoff != nullptr) {
+    if (const std::string lost = output.handoff->replacing(*slot); !lost.empty()) {
+      output.err << (lost + "\n");
+      output.err.flush();
+    }
+  }
   const std::string sent = output.clock();
   std::string report;
   report.reserve(signal.size() + sent.size() + 30);
@@ -64,6 +92,7 @@ void handle(const IncomingMessage& message, const HandlerOutput& output, Handlin
     outcome.write_failure = failure.what();
     throw;
   }
+  if (output.handoff != nullptr) output.handoff->written(*slot, signal);
   outcome.written = std::move(signal);
 }
 }  // namespace

@@ -1,6 +1,7 @@
 // The one entry of the reader's logic: every new message the account sees comes through here.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <iosfwd>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "intake/signal_file.h"
+#include "intake/signal_file_handoff.h"
 #include "messaging/incoming_message.h"
 #include "messaging/watched_channels.h"
 
@@ -31,6 +33,13 @@ struct HandlerOutput {
   std::function<void(const std::string& path, std::string_view line)> write = write_signal_file;
   /// the operator must see every message at once; a replay into a file may leave it buffered
   bool flush_each_message = true;
+  /// each slot's commands handed to an expert that takes them out of the file; none: a command
+  /// is written over the previous one at once
+  SignalFileHandoff* handoff = nullptr;
+  /// an /open of a post older than this by `telegram_time` is not written; zero: every one is
+  std::chrono::seconds max_age{0};
+  /// Telegram's time, seconds since the Unix epoch; needed with `max_age` only
+  std::function<std::int64_t()> telegram_time{};
 };
 
 /// What one handling did, for its observers (the service's status, the replay) and for tests.

@@ -311,3 +311,67 @@ TEST_F(Handler, ObserversHearEachOutcomeAndAFailedWriteWithTheFilesError) {
   EXPECT_EQ(err_.str(), "ERROR:intake:message dated 2 dropped: " + cannot + "\n" +
                             "ERROR:intake:message dated 3 dropped: line 1 holds \"BUY\" or \"SELL\" but no \"@\": EURUSD BUY NOW\n");
 }
+
+// With SIGNAL_MAX_AGE, an /open of a post older than that by Telegram's clock is not written:
+// the rule's line stays, a line says why in place of the MT4 line, and the file is untouched.
+// Every management command is written whatever its age.
+TEST_F(Handler, AnOpenOfAnOldPostIsNotWrittenButEveryOtherCommandIs) {
+  struct Case {
+    const char* name;
+    IncomingMessage message;
+    std::int64_t telegram_now;
+    std::string console;
+    const char* written;  // empty: nothing
+  };
+  const std::string open_line = "/open EURUSD,SELL,1.09,1.10,0,-1,-1,1700000000";
+  const Case cases[] = {
+      {"a young post", post("EURUSD | SELL LIMIT @ 1.09\nSL 1.10"), post_date + 600,
+       line_of("Received trade signal from: ") + signal_report(open_line), "/open EURUSD,SELL,1.09,1.10,0,-1,-1,1700000000"},
+      {"a post just too old", post("EURUSD | SELL LIMIT @ 1.09\nSL 1.10"), post_date + 601,
+       line_of("Received trade signal from: ") + "     not written: the post is 10 min old (SIGNAL_MAX_AGE=600)\n \n", ""},
+      {"a post of hours ago", post("EURUSD | SELL LIMIT @ 1.09\nSL 1.10"), post_date + 2 * 3600 + 14 * 60 + 5,
+       line_of("Received trade signal from: ") + "     not written: the post is 2 h 14 min old (SIGNAL_MAX_AGE=600)\n \n", ""},
+      {"a post of days ago", post("EURUSD | SELL LIMIT @ 1.09\nSL 1.10"), post_date + 3 * 86400 + 2 * 3600,
+       line_of("Received trade signal from: ") + "     not written: the post is 3 d 2 h old (SIGNAL_MAX_AGE=600)\n \n", ""},
+      {"a close of an old trade", reply("close", "EURUSD | SELL @ 1.09"), post_date + 86400,
+       line_of("Received trade close from: ") + signal_report("/close EURUSD,1700000000"), "/close EURUSD,1700000000"},
+      {"a move of the stop-loss of an old trade", reply("move sl to 1.0920", "EURUSD | SELL @ 1.09"), post_date + 86400,
+       line_of("Received trade update from: ") + signal_report("/update EURUSD,SL,1.0920,1700000000"),
+       "/update EURUSD,SL,1.0920,1700000000"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(file_);
+    out_.str("");
+    HandlerOutput output{out_, err_, {{idChannel1, std::string(nameChannel1), file_}}, [] { return std::string("2026.01.02 03:04:05"); }};
+    output.max_age = std::chrono::seconds(600);
+    output.telegram_time = [&c] { return c.telegram_now; };
+    const HandlingOutcome outcome = handle_message(c.message, output);
+    EXPECT_EQ(out_.str(), c.console);
+    EXPECT_EQ(outcome.written, c.written) << "the status line's last command stays";
+    EXPECT_EQ(outcome.failure, "");
+    EXPECT_EQ(fs::exists(file_) ? file_content() : "", c.written);
+    EXPECT_EQ(err_.str(), "");
+  }
+}
+
+// With the hand-over, a command written over one the expert never took out says so on the error
+// stream; one written into a file the expert took out says nothing.
+TEST_F(Handler, ACommandOverOneTheExpertNeverTookOutSaysWhichWasLost) {
+  std::chrono::steady_clock::time_point now{};
+  const WatchedChannels channels{{idChannel1, std::string(nameChannel1), file_}};
+  SignalFileHandoff handoff(channels, std::chrono::seconds(30), [&now] { return now; });
+  HandlerOutput output{out_, err_, channels, [] { return std::string("2026.01.02 03:04:05"); }};
+  output.handoff = &handoff;
+  handle_message(post("EURUSD | SELL LIMIT @ 1.09\nSL 1.10"), output);
+  EXPECT_TRUE(handoff.held_until(0)) << "the command is in the file, not taken out";
+  fs::remove(file_);
+  handle_message(reply("close", "EURUSD | SELL @ 1.09"), output);
+  EXPECT_EQ(err_.str(), "");
+  now += std::chrono::seconds(30);
+  ASSERT_FALSE(handoff.held_until(0));
+  handle_message(reply("move sl to entry", "EURUSD | SELL @ 1.09"), output);
+  EXPECT_EQ(err_.str(), "ERROR:intake:slot 1's command \"/close EURUSD,1700000000\" was not taken out of CHANNEL_01.txt within 30 "
+                        "seconds; it is replaced by the next\n");
+  EXPECT_EQ(file_content(), "/breakeven EURUSD,1700000000");
+}

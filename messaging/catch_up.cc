@@ -92,9 +92,9 @@ void CatchUp::cut(std::size_t slot, const json& message) {
   cut_.push_back({slot, integer(message, "chat_id"), integer(message, "id"), integer(message, "date")});
 }
 
-void CatchUp::report_left(const std::deque<json>& kept, Ending ending) {
+void CatchUp::report_left(const std::vector<json>& received, Ending ending) {
   std::vector<Left> left = cut_;
-  for (const json& message : kept)
+  for (const json& message : received)
     if (const std::optional<std::size_t> slot = slot_of_chat(integer(message, "chat_id")))
       left.push_back({*slot, integer(message, "chat_id"), integer(message, "id"), integer(message, "date")});
   for (const Left& message : left) {

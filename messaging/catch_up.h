@@ -7,7 +7,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <iosfwd>
 #include <optional>
@@ -67,9 +66,10 @@ class CatchUp {
   void cut(std::size_t slot, const nlohmann::json& message);
 
   /// At the close: names each message of a watched slot left unhandled (those cut first, then
-  /// those of `kept`, still received). A slot without a mark gets one just below its first such
-  /// message, so that the next start handles them; those it will are said so, the rest dropped.
-  void report_left(const std::deque<nlohmann::json>& kept, Ending ending);
+  /// those `received` and not handed over, in order). A slot without a mark gets one just below
+  /// its first such message, so that the next start handles them; those it will are said so,
+  /// the rest dropped.
+  void report_left(const std::vector<nlohmann::json>& received, Ending ending);
 
  private:
   struct Left {

@@ -2,7 +2,10 @@
 // a replay of recorded messages, or a test script.
 #pragma once
 
+#include <chrono>
+#include <cstddef>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -44,6 +47,17 @@ class LoginNeeded : public ClientError {
 };
 
 using MessageHandler = std::function<void(const IncomingMessage&)>;
+
+/// Holds a watched slot's next message back while the slot's expert has not yet taken the
+/// previous command out of its signal file, for a bound. The client asks before it hands a
+/// message of the slot over, and keeps receiving meanwhile; the handling itself waits on nothing.
+class HandOverGate {
+ public:
+  virtual ~HandOverGate() = default;
+  /// Nothing when the next message of slot `slot` (counted from 0) may be handed over now;
+  /// otherwise the moment its wait ends at the latest (the client looks again sooner).
+  virtual std::optional<std::chrono::steady_clock::time_point> held_until(std::size_t slot) = 0;
+};
 
 /// A user-account messaging client. All operations run on the caller's thread, and messages are
 /// delivered to the handler only from inside run_until_disconnected, one after the other; what

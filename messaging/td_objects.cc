@@ -72,6 +72,19 @@ std::string tdlib_version_of(const nlohmann::json& option_value) {
   return type_of(option_value) == "optionValueString" ? text_field(option_value, "value") : "";
 }
 
+std::optional<std::int64_t> option_integer(const json& option_value) {
+  if (type_of(option_value) != "optionValueInteger") return std::nullopt;
+  const auto value = option_value.find("value");
+  if (value == option_value.end()) return std::nullopt;
+  if (value->is_number_integer()) return value->get<std::int64_t>();
+  if (!value->is_string()) return std::nullopt;
+  const std::string& text = value->get_ref<const std::string&>();
+  std::int64_t number = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+  if (error != std::errc() || end != text.data() + text.size() || text.empty()) return std::nullopt;
+  return number;
+}
+
 bool is_version_before(const std::string& version, int major, int minor, int patch) {
   int parts[3] = {0, 0, 0};
   std::size_t at = 0;

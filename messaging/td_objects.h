@@ -47,6 +47,10 @@ LoginNeeded session_ended();
 /// TDLib's version from its answer to getOption "version" ("1.8.29"); "" when the answer holds none.
 std::string tdlib_version_of(const nlohmann::json& option_value);
 
+/// The number an optionValueInteger holds (TDLib writes its int64 as a string); nothing for any
+/// other value.
+std::optional<std::int64_t> option_integer(const nlohmann::json& option_value);
+
 /// True when `version` ("1.8.29") is a known version older than major.minor.patch; an unknown
 /// version ("") counts as the newest.
 bool is_version_before(const std::string& version, int major, int minor, int patch);

@@ -25,6 +25,9 @@ using Clock = std::chrono::steady_clock;
 
 // Longest wait of the run between two looks at a stop and the link.
 constexpr std::chrono::milliseconds run_poll{500};
+// While a slot waits for its expert, how often the run looks at its signal file again: the
+// expert's own look comes every half second or so.
+constexpr std::chrono::milliseconds expert_poll{50};
 // TDLib's log levels: 0 fatal, 1 error, 2 warning.
 constexpr int tdlib_log_level = 2;
 
@@ -42,6 +45,12 @@ void log_tdlib_message(int verbosity_level, const char* message) {
 }
 
 class TdlibClient final : public TelegramClient {
+  // A new message not handed over yet, with the system clock's seconds when TDLib gave it.
+  struct Received {
+    json message;
+    std::int64_t received_at;
+  };
+
  public:
   TdlibClient(TdlibSettings settings, LoginQuestions& questions, std::ostream& err, TdJson td, ClientObserver* observer,
               std::string tdlib_version)
@@ -114,7 +123,7 @@ class TdlibClient final : public TelegramClient {
       if (!router_.session().connected && !is_closing(router_.session()))
         throw ClientError(FailureKind::connection,
                           "the connection to Telegram was lost (" + describe_connection(router_.session().connection) + ")");
-      router_.take_in(router_.now() + run_poll);
+      router_.take_in(router_.now() + (held_by_expert_ ? expert_poll : run_poll));
     }
   }
 
@@ -139,7 +148,10 @@ class TdlibClient final : public TelegramClient {
         json& message = update.at("message");
         if (is_scheduled(message)) return;
         watch_.new_message(message);
-        kept_.push_back(std::move(message));
+        received_.push_back({std::move(message), settings_.wall_clock()});
+      } else if (type == "updateOption") {
+        if (update.value("name", "") == "unix_time" && settings_.telegram_clock != nullptr)
+          if (const std::optional<std::int64_t> now = option_integer(update.value("value", json()))) settings_.telegram_clock->told(*now);
       } else if (type == "updateChatLastMessage") {
         if (update.value("last_message", json()).is_null()) catch_up_.last_message_unknown(integer(update, "chat_id"));
       } else if (type == "updateDeleteMessages") {
@@ -158,19 +170,54 @@ class TdlibClient final : public TelegramClient {
   void fill_next() {
     std::vector<json> gap =
         catch_up_.fill_next([this](const json& query, const std::string& what) { return router_.ask(query, what); });
-    for (const json& message : gap) watch_.new_message(message);
-    kept_.insert(kept_.begin(), std::make_move_iterator(gap.begin()), std::make_move_iterator(gap.end()));
+    const std::int64_t now = settings_.wall_clock();
+    std::vector<Received> filled;
+    for (json& message : gap) {
+      watch_.new_message(message);
+      filled.push_back({std::move(message), now});
+    }
+    received_.insert(received_.begin(), std::make_move_iterator(filled.begin()), std::make_move_iterator(filled.end()));
   }
 
-  // Hands over the first message received that is not held back for a fill; false when none is.
+  // True while the gate holds the slot back. Asked once a slot in each look for the next message;
+  // after a stop a slot held once stays held, as the stop cuts its wait.
+  bool expert_holds(std::size_t slot, std::vector<signed char>& asked) {
+    if (asked.size() <= slot) asked.resize(slot + 1, -1);
+    if (asked[slot] < 0) {
+      bool held = slot < cut_waits_.size() && cut_waits_[slot];
+      if (!held) held = settings_.hand_over_gate->held_until(slot).has_value();
+      if (held && router_.stopping()) {
+        if (cut_waits_.size() <= slot) cut_waits_.resize(slot + 1);
+        cut_waits_[slot] = true;
+      }
+      asked[slot] = held ? 1 : 0;
+      held_by_expert_ = held_by_expert_ || held;
+    }
+    return asked[slot] == 1;
+  }
+
+  // The first message received that nothing holds back: a fill owed for its slot, or its slot's
+  // expert (then the slot's later messages wait behind it, and other slots' go ahead).
+  std::deque<Received>::iterator next_to_hand_over() {
+    held_by_expert_ = false;
+    if (settings_.hand_over_gate == nullptr && !catch_up_.owes_any()) return received_.begin();
+    std::vector<signed char> asked;
+    return std::find_if(received_.begin(), received_.end(), [&](const Received& received) {
+      const std::int64_t chat_id = integer(received.message, "chat_id");
+      if (catch_up_.holds(chat_id)) return false;
+      if (settings_.hand_over_gate == nullptr) return true;
+      const std::optional<std::size_t> slot = watch_.slot_of_chat(chat_id);
+      return !slot || !expert_holds(*slot, asked);
+    });
+  }
+
+  // Hands over the first message received that is not held back; false when none is.
   bool hand_over_next() {
-    auto next = kept_.begin();
-    if (catch_up_.owes_any())
-      next = std::find_if(kept_.begin(), kept_.end(),
-                          [this](const json& message) { return !catch_up_.holds(integer(message, "chat_id")); });
-    if (next == kept_.end()) return false;
-    json message = std::move(*next);
-    kept_.erase(next);
+    const auto next = next_to_hand_over();
+    if (next == received_.end()) return false;
+    Received taken = std::move(*next);
+    received_.erase(next);
+    json& message = taken.message;
     const TdlibRouter::Handling handling(router_);
     bool handed = false;
     try {
@@ -195,7 +242,7 @@ class TdlibClient final : public TelegramClient {
           }
         };
       }
-      warn_if_late(incoming, slot);
+      warn_if_late(incoming, slot, taken.received_at);
       handed = true;
       handler_(incoming);
       // After the handler, so after its signal file: a kill in between repeats it, never loses it.
@@ -204,16 +251,17 @@ class TdlibClient final : public TelegramClient {
     } catch (const json::exception& e) {
       warn("a message from TDLib had an unexpected shape and was ignored: " + std::string(e.what()));
     } catch (...) {
-      if (!handed) kept_.push_front(std::move(message));  // to be named at the close
+      if (!handed) received_.push_front(std::move(taken));  // to be named at the close
       throw;
     }
     return true;
   }
 
-  // A command that reaches the expert late must not pass unseen; its trade id still carries the date.
-  void warn_if_late(const IncomingMessage& message, std::optional<std::size_t> slot) {
+  // A command that reaches the expert late must not pass unseen; its trade id still carries the
+  // date. Judged when TDLib handed the message over: a wait for the expert is none of Telegram's.
+  void warn_if_late(const IncomingMessage& message, std::optional<std::size_t> slot, std::int64_t received_at) {
     if (!slot) return;
-    const std::int64_t age = settings_.wall_clock() - message.date;
+    const std::int64_t age = received_at - message.date;
     if (age > settings_.late_after.count())
       warn("message dated " + std::to_string(message.date) + " handed over " + std::to_string(age) +
            " seconds after it was posted");
@@ -226,15 +274,15 @@ class TdlibClient final : public TelegramClient {
       return std::any_of(message_ids.begin(), message_ids.end(),
                          [id](const json& gone) { return gone.is_number_integer() && gone.get<std::int64_t>() == id; });
     };
-    for (auto it = kept_.begin(); it != kept_.end();) {
-      if (integer(*it, "chat_id") != chat_id || !deleted(*it)) {
+    for (auto it = received_.begin(); it != received_.end();) {
+      if (integer(it->message, "chat_id") != chat_id || !deleted(it->message)) {
         ++it;
         continue;
       }
       if (watch_.slot_of_chat(chat_id))
-        warn("message dated " + std::to_string(integer(*it, "date")) +
+        warn("message dated " + std::to_string(integer(it->message, "date")) +
              " was deleted in the channel before its turn came; it is not acted on");
-      it = kept_.erase(it);
+      it = received_.erase(it);
     }
   }
 
@@ -342,10 +390,12 @@ class TdlibClient final : public TelegramClient {
     }
     // What was received and could not be handled is named, never lost without a word.
     try {
-      catch_up_.report_left(kept_, router_.stopping()  ? Ending::stopped
-                                   : ended_elsewhere ? Ending::session_ended
-                                                     : Ending::reader_ended);
-      kept_.clear();
+      std::vector<json> left;
+      for (Received& received : received_) left.push_back(std::move(received.message));
+      received_.clear();
+      catch_up_.report_left(left, router_.stopping()  ? Ending::stopped
+                                  : ended_elsewhere ? Ending::session_ended
+                                                    : Ending::reader_ended);
     } catch (...) {
     }
   }
@@ -360,9 +410,11 @@ class TdlibClient final : public TelegramClient {
   MessageHandler handler_;
   ChatTable chats_;  // the chats TDLib announced
   Watch watch_;
-  CatchUp catch_up_;       // the marks, and the fills owed
-  std::deque<json> kept_;  // new messages not handed over yet, in order
-  bool cut_ = false;       // a stop or the session's end cut the handling under way
+  CatchUp catch_up_;  // the marks, and the fills owed
+  std::deque<Received> received_;  // in order
+  bool held_by_expert_ = false;    // the last look found a slot that waits for its expert
+  std::vector<bool> cut_waits_;    // per slot: a stop came while it waited for its expert
+  bool cut_ = false;               // a stop or the session's end cut the handling under way
   bool shut_down_ = false;
 };
 

@@ -16,6 +16,7 @@
 #include "messaging/client_observer.h"
 #include "messaging/login.h"
 #include "messaging/td_json.h"
+#include "messaging/telegram_clock.h"
 #include "messaging/watched_channels.h"
 #include "messaging/tdlib_router.h"
 
@@ -44,13 +45,21 @@ struct TdlibSettings {
   std::string newer_tdlib_advice = "use a newer TDLib";
   /// A date (seconds since the Unix epoch) as the warnings show it.
   std::function<std::string(std::int64_t)> date_text = [](std::int64_t seconds) { return std::to_string(seconds); };
+  /// Holds a watched slot's next message back until its expert took the previous command out of
+  /// the signal file; none: every message is handed over as soon as it is its turn.
+  HandOverGate* hand_over_gate = nullptr;
+  /// Told Telegram's time whenever TDLib tells it (the unix_time option); none: nobody listens.
+  TelegramClock* telegram_clock = nullptr;
 };
 
 /// The live client. Beside the reader's operations it lets the tools that share the reader's
 /// session (the chat list) ask TDLib directly.
 ///
 /// Messages are handed to the registered handler only from the run, or from the grace of
-/// close(), one handling at a time; what arrives meanwhile is kept, in order. It follows what
+/// close(), one handling at a time; what arrives meanwhile waits, in order. With a hand-over
+/// gate, a watched slot's message also waits while the gate holds the slot (its expert has not
+/// taken the previous command out yet): the run goes on receiving meanwhile, later messages of
+/// the slot wait behind it, those of other slots go ahead, and a stop leaves it for the next start. It follows what
 /// Telegram changes under a watched chat: a basic group upgraded to a supergroup keeps its slot,
 /// and losing or regaining membership, or a membership that ends, is warned about. Each watched
 /// slot keeps a mark in the database directory, the last message handled there: a message at or

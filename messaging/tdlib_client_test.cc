@@ -662,7 +662,8 @@ TEST_F(TdlibClientTest, MembershipLostRegainedOrEndingWhileRunningIsWarnedAbout)
   td.update(FakeTdlib::supergroup(channel_id));
   td.update(FakeTdlib::supergroup(channel_id, FakeTdlib::member(ends)));
   td.update(FakeTdlib::new_message(FakeTdlib::message(channel_chat, 1, 1700000001, FakeTdlib::text("a day later"))));
-  td.update(FakeTdlib::new_message(FakeTdlib::message(channel_chat, 2, 1700000002, FakeTdlib::text("and on"))));
+  // Handed over by TDLib after that day (a message's lateness is judged when TDLib hands it over).
+  td.later(FakeTdlib::new_message(FakeTdlib::message(channel_chat, 2, 1700000002, FakeTdlib::text("and on"))), 1s);
   td.later(FakeTdlib::new_message(FakeTdlib::message(channel_chat, 3, 1700000003, FakeTdlib::text("still on"))), 1s);
   stop_when_idle = true;
 

@@ -15,6 +15,12 @@ struct InPlaceFailure {
 
 /// Creates the file at `path` (UTF-8) or truncates it, writes `bytes` in one write and closes
 /// it; nothing when that worked. On Windows the file is opened with every sharing, so that a
-/// reader may open it at the same moment, and while another program holds it without sharing
-/// the open is tried again every few milliseconds for up to a second.
+/// reader may open it at the same moment, and while another program holds it without sharing,
+/// or is deleting it, the open is tried again every few milliseconds for up to a second.
 std::optional<InPlaceFailure> write_in_place(const std::string& path, std::string_view bytes);
+
+/// True when the file at `path` (UTF-8) exists and holds at least one byte; false when it is
+/// missing or empty, and on Windows while its deletion is pending. Looks at nothing but the
+/// file's existence and size. A file whose state cannot be learnt counts as holding nothing:
+/// the next write then says what is wrong with it.
+bool holds_bytes(const std::string& path);

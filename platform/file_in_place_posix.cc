@@ -1,5 +1,7 @@
 #include "platform/file_in_place.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -28,4 +30,9 @@ std::optional<InPlaceFailure> write_in_place(const std::string& path, std::strin
   if (!written) return write_failure;
   if (!closed) return failure("close");
   return std::nullopt;
+}
+
+bool holds_bytes(const std::string& path) {
+  struct stat status {};
+  return ::stat(path.c_str(), &status) == 0 && status.st_size > 0;
 }

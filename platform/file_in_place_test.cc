@@ -49,6 +49,20 @@ TEST_F(FileInPlace, CreatesThenRewritesTheSameFileWithExactlyTheBytes) {
   }
 }
 
+TEST_F(FileInPlace, TheLookAtAFileTellsOnlyWhetherItHoldsAnything) {
+  EXPECT_FALSE(holds_bytes(file_utf8())) << "missing";
+  ASSERT_FALSE(write_in_place(file_utf8(), "/close EURUSD,1700000000"));
+  EXPECT_TRUE(holds_bytes(file_utf8()));
+  { std::ofstream emptied(file(), std::ios::binary | std::ios::trunc); }
+  EXPECT_FALSE(holds_bytes(file_utf8())) << "emptied";
+  ASSERT_FALSE(write_in_place(file_utf8(), "/"));
+  EXPECT_TRUE(holds_bytes(file_utf8())) << "one byte";
+  fs::remove(file());
+  EXPECT_FALSE(holds_bytes(file_utf8())) << "deleted";
+  fs::remove_all(dir_);
+  EXPECT_FALSE(holds_bytes(file_utf8())) << "its folder gone";
+}
+
 TEST_F(FileInPlace, AMissingFolderFailsAtTheCreateWithTheReasonInWords) {
   fs::remove_all(dir_);
   const std::optional<InPlaceFailure> failure = write_in_place(file_utf8(), "/close EURUSD,1700000000");
@@ -169,6 +183,23 @@ TEST_F(FileInPlace, ALockOnTheWholeFileIsWaitedForAsAnOpenWithoutSharing) {
   holder.release();
   EXPECT_FALSE(write_in_place(file_utf8(), "/breakeven EURUSD,1700000000"));
   EXPECT_EQ(content_of(file()), "/breakeven EURUSD,1700000000");
+#endif
+}
+
+// An expert that takes the command out by deleting the file while another handle is still open
+// on it (its own read, or a virus scanner's) leaves the deletion pending: the file counts as
+// taken out, and the next command's write waits until it is gone, then lands.
+TEST_F(FileInPlace, AFileWhoseDeletionIsPendingCountsAsTakenOutAndTheWriteLandsOnceItIsGone) {
+#ifndef _WIN32
+  GTEST_SKIP() << "on this system a deleted file is gone at once";
+#else
+  ASSERT_FALSE(write_in_place(file_utf8(), "/open EURUSD,SELL,1.09,1.10,1.08,-1,-1,1700000000"));
+  Holder holder(file(), FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
+  ASSERT_TRUE(DeleteFileW(file().c_str()));
+  EXPECT_FALSE(holds_bytes(file_utf8()));
+  const std::optional<InPlaceFailure> failure = write_while_held_briefly(file_utf8(), holder, "/close EURUSD,1700000000");
+  EXPECT_FALSE(failure) << failure->step << ": " << failure->reason;
+  EXPECT_EQ(content_of(file()), "/close EURUSD,1700000000");
 #endif
 }
 

@@ -17,12 +17,20 @@ constexpr DWORD retry_pause_ms = 5;
 
 bool held_by_another(DWORD error) { return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION; }
 
+// An expert that takes the command out by deleting the file leaves it "delete pending" until its
+// last handle closes; opening it meanwhile is refused as access denied (or delete pending).
+bool being_deleted(DWORD error) { return error == ERROR_ACCESS_DENIED || error == ERROR_DELETE_PENDING; }
+
+std::filesystem::path path_of(const std::string& path) {
+  return std::filesystem::path(std::u8string(reinterpret_cast<const char8_t*>(path.data()), path.size()));
+}
+
 const char* const in_use_text = "the file is in use by another program, which did not let it go within 1 second";
 
 }  // namespace
 
 std::optional<InPlaceFailure> write_in_place(const std::string& path, std::string_view bytes) {
-  const std::filesystem::path file_path(std::u8string(reinterpret_cast<const char8_t*>(path.data()), path.size()));
+  const std::filesystem::path file_path = path_of(path);
   const auto deadline = std::chrono::steady_clock::now() + hold_bound;
   HANDLE file = INVALID_HANDLE_VALUE;
   for (;;) {
@@ -31,8 +39,10 @@ std::optional<InPlaceFailure> write_in_place(const std::string& path, std::strin
                        CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file != INVALID_HANDLE_VALUE) break;
     const DWORD error = GetLastError();
-    if (!held_by_another(error)) return InPlaceFailure{"create", windows_error_text(error)};
-    if (std::chrono::steady_clock::now() >= deadline) return InPlaceFailure{"create", in_use_text};
+    if (!held_by_another(error) && !being_deleted(error)) return InPlaceFailure{"create", windows_error_text(error)};
+    // A denial that outlasts the bound is no pending delete: the file may not be written.
+    if (std::chrono::steady_clock::now() >= deadline)
+      return InPlaceFailure{"create", held_by_another(error) ? in_use_text : windows_error_text(error)};
     Sleep(retry_pause_ms);
   }
   const DWORD size = static_cast<DWORD>(bytes.size());
@@ -53,4 +63,11 @@ std::optional<InPlaceFailure> write_in_place(const std::string& path, std::strin
   }
   if (!CloseHandle(file)) return InPlaceFailure{"close", windows_error_text(GetLastError())};
   return std::nullopt;
+}
+
+bool holds_bytes(const std::string& path) {
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  // Missing, or a delete pending (access denied): taken out all the same.
+  if (!GetFileAttributesExW(path_of(path).c_str(), GetFileExInfoStandard, &data)) return false;
+  return data.nFileSizeHigh != 0 || data.nFileSizeLow != 0;
 }
