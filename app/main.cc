@@ -1,7 +1,9 @@
 // signal-reader: logs in to Telegram, watches the signal channel and writes each trade signal
 // into the signal file that the MetaTrader 4 expert reads.
+#include <chrono>
 #include <exception>
 #include <iostream>
+#include <optional>
 
 #include "app/exit_status.h"
 #include "platform/service_manager.h"
@@ -29,14 +31,27 @@ int run() {
     // Under a service manager: readiness, a status line, liveness from every wait, the stop.
     ServiceStatus service(service_manager(), std::move(names), [] { return std::chrono::steady_clock::now(); }, time_stamp,
                           [] { return stop_signal() != 0; });
+    // Telegram's time as TDLib tells it, for the age of an /open; and, where the expert takes
+    // each command out of its file, the hand-over that holds a slot's next message until it has.
+    TelegramClock telegram_clock(system_seconds);
+    std::optional<SignalFileHandoff> handoff;
+    if (settings.handoff.count() > 0)
+      handoff.emplace(channels, settings.handoff, [] { return std::chrono::steady_clock::now(); }, &service);
     // The service's status observes the handling, the client and supervision; the pause between
     // attempts tells it of its wait itself, as it sleeps. The handler that the client calls with
     // each message writes to the console and the slots' signal files, by the local clock.
-    const EventHandler my_event_handler{{std::cout, std::cerr, channels, time_stamp}, {&service}};
+    HandlerOutput output{std::cout, std::cerr, channels, time_stamp};
+    output.handoff = handoff ? &*handoff : nullptr;
+    output.max_age = settings.max_age;
+    output.telegram_time = [&telegram_clock] { return telegram_clock.now(); };
+    const EventHandler my_event_handler{std::move(output), {&service}};
     SupervisionIo io{std::cout, std::cerr, [&service] { pause_unless_stopped(reconnect_pause, [&service] { service.waiting(); }); },
                      time_stamp, stop_signal, &service};
+    TdlibSettings client_settings;
+    client_settings.hand_over_gate = handoff ? &*handoff : nullptr;
+    client_settings.telegram_clock = &telegram_clock;
     // Settings, the phone number and the client; then the start (login, channels) and the run.
-    TelegramStart telegram = open_telegram(settings, channels, std::cout, {}, &service);
+    TelegramStart telegram = open_telegram(settings, channels, std::cout, std::move(client_settings), &service);
     const int status = run_reader(*telegram.client, telegram.phone_number, my_event_handler, io);
     service.waiting();  // a stop's STOPPING=1, if nothing waited since it came
     telegram.client->close();  // the grace for what was received, then TDLib closed cleanly

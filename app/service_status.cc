@@ -1,12 +1,13 @@
 #include "app/service_status.h"
 
+#include <algorithm>
 #include <utility>
-
 
 std::string status_line(const StatusParts& parts) {
   std::string line = parts.link + "; watching ";
   for (std::size_t i = 0; i < parts.channels.size(); ++i) line += (i > 0 ? ", " : "") + parts.channels[i];
   line += "; last command: " + (parts.last_command.empty() ? std::string("none") : parts.last_command);
+  if (!parts.expert_wait.empty()) line += "; " + parts.expert_wait;
   if (!parts.trouble.empty()) line += "; trouble: " + parts.trouble;
   return line;
 }
@@ -26,6 +27,7 @@ void ServiceStatus::send_status() {
       parts_.trouble = text;
       break;
     }
+  parts_.expert_wait = expert_wait_text();
   const std::string line = status_line(parts_);
   if (line == sent_) return;
   sent_ = line;
@@ -69,8 +71,27 @@ void ServiceStatus::handled(const IncomingMessage&, const HandlingOutcome& outco
   if (!outcome.written.empty()) command(outcome.written, outcome.slot);
 }
 
+void ServiceStatus::expert_wait(std::size_t slot, std::optional<Clock::time_point> since) {
+  if (!manager_.notify) return;
+  std::erase_if(expert_waits_, [slot](const auto& wait) { return wait.first == slot; });
+  if (since) expert_waits_.emplace_back(slot, *since);
+  send_status();
+}
+
+// "waiting for the expert to take slot 1's command (12 s)", and each further slot that waits.
+std::string ServiceStatus::expert_wait_text() const {
+  std::string text;
+  for (const auto& [slot, since] : expert_waits_) {
+    const long long seconds = std::chrono::duration_cast<std::chrono::seconds>(now_() - since).count();
+    text += (text.empty() ? "waiting for the expert to take " : ", ") + std::string("slot ") + std::to_string(slot) + "'s command (" +
+            std::to_string(std::max(seconds, 0LL)) + " s)";
+  }
+  return text;
+}
+
 void ServiceStatus::waiting() {
   if (!manager_.notify) return;
+  if (!expert_waits_.empty()) send_status();  // the seconds go on
   if (!stopping_sent_ && stop_requested_()) {
     stopping_sent_ = true;
     manager_.notify("STOPPING=1");

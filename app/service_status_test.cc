@@ -50,6 +50,31 @@ TEST(ServiceStatus, TheHeaviestTroubleIsShownUntilItIsOver) {
                   }));
 }
 
+// While a slot holds a message back for its expert, the status says so, with how long the
+// command has waited in the file, kept current from each wait; then it is gone again.
+TEST(ServiceStatus, AWaitForTheExpertIsShownWithItsSecondsUntilItIsOver) {
+  std::vector<std::string> sent;
+  std::chrono::steady_clock::time_point now{};
+  ServiceStatus service({[&sent](const std::string& state) { sent.push_back(state); }, {}}, {"VIP", "Gold"}, [&now] { return now; },
+                        [] { return std::string("T"); }, [] { return false; });
+  HandoffObserver& handoff = service;
+  handoff.expert_wait(1, now);
+  now += 12s;
+  service.waiting();
+  service.waiting();  // nothing new to say
+  handoff.expert_wait(2, now - 3s);
+  handoff.expert_wait(1, std::nullopt);
+  handoff.expert_wait(2, std::nullopt);
+  EXPECT_EQ(sent, (std::vector<std::string>{
+                      "STATUS=starting; watching VIP, Gold; last command: none; waiting for the expert to take slot 1's command (0 s)",
+                      "STATUS=starting; watching VIP, Gold; last command: none; waiting for the expert to take slot 1's command (12 s)",
+                      "STATUS=starting; watching VIP, Gold; last command: none; waiting for the expert to take slot 1's command (12 s), "
+                      "slot 2's command (3 s)",
+                      "STATUS=starting; watching VIP, Gold; last command: none; waiting for the expert to take slot 2's command (3 s)",
+                      "STATUS=starting; watching VIP, Gold; last command: none",
+                  }));
+}
+
 // As the handling's observer: a command written is the last command and ends a signal file's
 // trouble; a signal file that could not be written is that trouble; any other failure, or a
 // message of another chat, changes nothing.
