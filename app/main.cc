@@ -14,6 +14,9 @@
 #include "intake/event_handler.h"
 #include "intake/time_stamp.h"
 #include "platform/console.h"
+#include "platform/console_title.h"
+#include "platform/own_console.h"
+#include "platform/program_folder.h"
 #include "settings.h"
 
 namespace {
@@ -25,7 +28,9 @@ int run() {
   // Under a service manager: readiness, a status line, liveness from every wait, the stop.
   ServiceStatus service(service_manager(), std::move(names), [] { return std::chrono::steady_clock::now(); }, time_stamp,
                         [] { return stop_signal() != 0; });
+  service.show_title_with(show_console_title);  // Windows: the same facts in the console window's title
   try {
+    work_in_program_folder();  // Windows: the folder of signal-reader.exe, wherever it was started
     // The operator's settings (the environment, then signal-reader.env), and the watched
     // channels, built once, with their signal files' folder checked before any question.
     const EnvironmentLookup settings = operator_settings();
@@ -51,5 +56,8 @@ int run() {
 
 int main() {
   set_up_standard_streams();
-  end_program(run());
+  const int status = run();
+  // Windows: a window of its own would close with the reason of the failure in it.
+  if (is_failure(status)) wait_for_enter_in_own_console(std::cout);
+  end_program(status);
 }
