@@ -125,9 +125,18 @@ void ServiceStatus::handled(const IncomingMessage&, const HandlingOutcome& outco
 }
 
 void ServiceStatus::waiting() {
-  if (show_title_ && parts_.commands_today > 0 && day_of(time_stamp_()) != counted_day_) {
-    parts_.commands_today = 0;  // midnight came while nothing was written
-    send_status();
+  // Midnight, come while nothing was written, starts the day's count again: looked for every
+  // few seconds, not at each of the client's events.
+  if (show_title_ && parts_.commands_today > 0) {
+    const Clock::time_point now = now_();
+    if (!day_looked_at_ || now - day_looked_at_when_ >= std::chrono::seconds(5)) {
+      day_looked_at_ = true;
+      day_looked_at_when_ = now;
+      if (day_of(time_stamp_()) != counted_day_) {
+        parts_.commands_today = 0;
+        send_status();
+      }
+    }
   }
   if (!manager_.notify) return;
   if (!stopping_sent_ && stop_requested_()) {

@@ -93,6 +93,8 @@ class ServiceStatus final : public ClientObserver, public SupervisionObserver, p
   std::string counted_day_;  // the local day of commands_today
   std::string sent_;
   std::string shown_title_;
+  Clock::time_point day_looked_at_when_{};
+  bool day_looked_at_ = false;
   Clock::time_point last_ping_{};
   bool pinged_ = false;
   bool stopping_sent_ = false;

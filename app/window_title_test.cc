@@ -46,8 +46,8 @@ TEST(WindowTitle, ShowsTheLinkTheDaysCommandsAndTheHeaviestTrouble) {
 // while nothing is written; a logged-out end says what to do, any other end changes nothing.
 TEST(WindowTitle, TheStatusShowsEachChangeOnceAndCountsTheLocalDay) {
   std::string now = "2026.12.16 09:30:00";
-  ServiceStatus status({}, {"VIP"}, [] { return std::chrono::steady_clock::time_point{}; }, [&now] { return now; },
-                       [] { return false; });
+  std::chrono::steady_clock::time_point clock{};
+  ServiceStatus status({}, {"VIP"}, [&clock] { return clock; }, [&now] { return now; }, [] { return false; });
   std::vector<std::string> titles;
   status.show_title_with([&titles](const std::string& title) { titles.push_back(title); });
   HandlingObserver& handling = status;
@@ -62,6 +62,7 @@ TEST(WindowTitle, TheStatusShowsEachChangeOnceAndCountsTheLocalDay) {
   status.link(false);
   status.link(false);
   now = "2026.12.17 00:00:01";
+  clock += std::chrono::seconds(5);  // the day is looked at every few seconds
   status.waiting();
   status.link(true);
   handling.handled(message, {true, "/close X,2", "", 1});
