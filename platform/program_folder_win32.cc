@@ -24,8 +24,9 @@ std::wstring program_path() {
 }  // namespace
 
 std::string why_not_writable(const std::wstring& folder) {
-  // A name of this process's own: the reader and signal-chats may look at once.
-  const std::wstring probe = folder + L"\\.signal-reader-write-test-" + std::to_wstring(GetCurrentProcessId());
+  // A name of this process's own and of this moment: the reader and signal-chats may look at once.
+  const std::wstring probe = folder + L"\\.signal-reader-write-test-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+                             std::to_wstring(GetTickCount64());
   const HANDLE file = CreateFileW(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                   FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
   if (file == INVALID_HANDLE_VALUE) return windows_error_text(GetLastError());
