@@ -16,6 +16,8 @@ api_hash=0123456789abcdef0123456789abcdef  # well formed but made up
 rm -rf "$work"
 mkdir -p "$work/run"
 cd "$work/run"
+source "$(dirname "$0")/program_copies.sh"
+copy_programs_here ${#emulator[@]} chats
 
 # Where the system can give the programs a network namespace of their own (Linux, as root),
 # they run there with no network at all, so that no packet goes towards Telegram.
@@ -61,12 +63,12 @@ no_credentials)
   run_chats
   [[ $status != 0 ]] || fail "no credentials, yet status 0"
   grep -qF "TELEGRAM_API_ID is not set" "$work/chats.err" || fail "stderr does not name TELEGRAM_API_ID"
-  [[ -z $(ls -A) ]] || fail "files were created"
+  [[ -z $(files_made_here) ]] || fail "files were created"
   printf 'TELEGRAM_API_ID=94575\r\nTELEGRAM_API_HASH %s\r\n' "$api_hash" >signal-reader.env
   run_chats
   [[ $status == 1 ]] || fail "a bad line in signal-reader.env, yet status $status"
   grep -qF "signal-reader.env, line 2: expected KEY=value" "$work/chats.err" || fail "stderr does not name the file's bad line"
-  [[ $(ls -A) == signal-reader.env ]] || fail "files were created"
+  [[ $(files_made_here) == signal-reader.env ]] || fail "files were created"
   ;;
 empty_input)
   run_chats TELEGRAM_API_ID=94575 TELEGRAM_API_HASH=$api_hash

@@ -12,12 +12,15 @@
 #include "app/telegram_start.h"
 #include "intake/event_handler.h"
 #include "platform/console.h"
+#include "platform/own_console.h"
+#include "platform/program_folder.h"
 
 namespace {
 
 int run() {
   catch_stop_signals();
   try {
+    work_in_program_folder();  // Windows: the folder of signal-chats.exe, wherever it was started
     // The list alone goes to standard output; everything else, the login included, to stderr.
     // The watched channels are only marked in the list: the client keeps none open.
     const OperatorSettings settings = operator_settings(SettingsUser::chats);
@@ -50,5 +53,8 @@ int run() {
 
 int main() {
   set_up_standard_streams();
-  end_program(run());
+  const int status = run();
+  // Windows: a window of its own would close with the list in it, at any end but a stop.
+  if (stop_signal() == 0) wait_for_enter_in_own_console(std::cerr);
+  end_program(status);
 }

@@ -1,6 +1,6 @@
 # End to end: the real signal-reader with the real TDLib, in a fresh directory, with no way to
 # reach Telegram (as in CI). Run by CTest as
-#   cmake -DREADER=<program> -DCASE=<offline_start|bad_credentials|settings_file|empty_input> -DWORK_DIR=<dir> -P end_to_end_test.cmake
+#   cmake -DREADER=<program> -DCASE=<offline_start|bad_credentials|settings_file|empty_input|own_folder> -DWORK_DIR=<dir> -P end_to_end_test.cmake
 # and -DEMULATOR=<what runs the program when it was cross-built (Wine)>, empty for none;
 # -DTDLIB=<a libtdjson> -DTDLIB_NEEDED=<the library name the program needs> to run it on another
 # TDLib release than the one it was linked with (found first through the loader's path; the
@@ -16,6 +16,24 @@ file(REMOVE_RECURSE ${WORK_DIR})
 file(MAKE_DIRECTORY ${WORK_DIR}/run)
 set(console_input ${WORK_DIR}/console-input.txt)
 file(WRITE ${console_input} "")
+
+# A copy of the reader in `folder`, with TDLib's DLL beside it where it was cross-built; sets
+# READER in the caller to the copy.
+function(copy_reader_into folder)
+  get_filename_component(name ${READER} NAME)
+  get_filename_component(built_in ${READER} DIRECTORY)
+  file(COPY_FILE ${READER} ${folder}/${name})
+  if(EMULATOR AND NOT EXISTS ${folder}/tdjson.dll)
+    file(COPY_FILE ${built_in}/tdjson.dll ${folder}/tdjson.dll)
+  endif()
+  set(READER ${folder}/${name} PARENT_SCOPE)
+endfunction()
+
+# On Windows the reader works in the folder that holds it, wherever it was started: under the
+# emulator a copy of it is run in the case's folder.
+if(EMULATOR)
+  copy_reader_into(${WORK_DIR}/run)
+endif()
 
 # Where the system can give the reader a network namespace of its own (Linux, as root), it runs
 # there with no network at all, so that the test never sends a packet towards Telegram.
@@ -216,6 +234,39 @@ elseif(CASE STREQUAL "empty_input")
   if(EXISTS ${WORK_DIR}/run/account.txt)
     fail("account.txt was written without an answer")
   endif()
+
+elseif(CASE STREQUAL "own_folder")
+  # Started from another folder than the one that holds it (a shortcut, the Startup folder, a
+  # task without "Start in"): on Windows the reader works in its own folder and reads the
+  # settings file there; elsewhere it works where it was started. Each folder's file has a bad
+  # line of its own, and the line named tells which file was read.
+  file(MAKE_DIRECTORY ${WORK_DIR}/program)
+  copy_reader_into(${WORK_DIR}/program)
+  file(WRITE ${WORK_DIR}/program/signal-reader.env "TELEGRAM_API_ID=94575\nTELEGRAM_API_HASH ${api_hash}\n")
+  file(WRITE ${WORK_DIR}/run/signal-reader.env "TELEGRAM_API_ID 94575\n")
+  run_reader()
+  if(EMULATOR)
+    set(expected "signal-reader.env, line 2: expected KEY=value")
+  else()
+    set(expected "signal-reader.env, line 1: expected KEY=value")
+  endif()
+  if(NOT status EQUAL 1)
+    fail("expected exit status 1 (a bad line in the settings file)")
+  endif()
+  string(FIND "${err}" "${expected}" at)
+  if(at EQUAL -1)
+    fail("stderr does not say '${expected}': the settings file of the wrong folder was read")
+  endif()
+  if(NOT out STREQUAL "")
+    fail("something was printed before the settings were checked")
+  endif()
+  foreach(folder IN ITEMS run program)
+    file(GLOB made LIST_DIRECTORIES true RELATIVE ${WORK_DIR}/${folder} ${WORK_DIR}/${folder}/*)
+    list(REMOVE_ITEM made signal-reader.env signal-reader signal-reader.exe tdjson.dll)
+    if(made)
+      fail("files were created in ${folder}: ${made}")
+    endif()
+  endforeach()
 
 else()
   message(FATAL_ERROR "unknown CASE '${CASE}'")

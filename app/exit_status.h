@@ -13,6 +13,10 @@ inline constexpr int failure_status = 1;
 /// question found no answer. A service manager must not restart on it.
 inline constexpr int login_needed_status = 3;
 
+/// True for an end whose report a person must read: a failure, or a login needed; not a
+/// success, not a stop.
+inline constexpr bool is_failure(int status) { return status == failure_status || status == login_needed_status; }
+
 /// Ends a run that `failure` cut short: flushes `out`, and returns the status. A stop (Stopped,
 /// or any failure while the signal `stop_signal` asked to stop) is reported by nothing and
 /// ends with 128 plus the signal; any other failure has its description written on `err`, and

@@ -15,6 +15,8 @@ api_hash=0123456789abcdef0123456789abcdef  # well formed but made up
 rm -rf "$work"
 mkdir -p "$work/run"
 cd "$work/run"
+source "$(dirname "$0")/program_copies.sh"
+copy_programs_here ${#emulator[@]} reader
 printf '+4915112345678' >account.txt
 
 # A network namespace of its own where the system allows it: no packet goes towards Telegram.

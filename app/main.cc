@@ -15,6 +15,9 @@
 #include "intake/event_handler.h"
 #include "intake/time_stamp.h"
 #include "platform/console.h"
+#include "platform/console_title.h"
+#include "platform/own_console.h"
+#include "platform/program_folder.h"
 #include "settings.h"
 
 namespace {
@@ -22,6 +25,7 @@ namespace {
 int run() {
   catch_stop_signals();
   try {
+    work_in_program_folder();  // Windows: the folder of signal-reader.exe, wherever it was started
     // The operator's settings (the environment, then signal-reader.env), read once and checked
     // before any question: the watched channels with their signal files, the credentials, the proxy.
     const OperatorSettings settings = operator_settings(SettingsUser::reader);
@@ -31,6 +35,7 @@ int run() {
     // Under a service manager: readiness, a status line, liveness from every wait, the stop.
     ServiceStatus service(service_manager(), std::move(names), [] { return std::chrono::steady_clock::now(); }, time_stamp,
                           [] { return stop_signal() != 0; });
+    service.show_title_with(show_console_title);  // Windows: the same facts in the console window's title
     // Telegram's time as TDLib tells it, for the age of an /open; and, where the expert takes
     // each command out of its file, the hand-over that holds a slot's next message until it has.
     TelegramClock telegram_clock(system_seconds);
@@ -65,5 +70,8 @@ int run() {
 
 int main() {
   set_up_standard_streams();
-  end_program(run());
+  const int status = run();
+  // Windows: a window of its own would close with the reason of the failure in it.
+  if (is_failure(status)) wait_for_enter_in_own_console(std::cout);
+  end_program(status);
 }

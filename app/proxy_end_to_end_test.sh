@@ -53,6 +53,8 @@ fi
 rm -rf "$work"
 mkdir -p "$work/run"
 cd "$work/run"
+source "$(dirname "$0")/program_copies.sh"
+copy_programs_here ${#emulator[@]} reader chats
 
 fail() {
   echo "FAIL: $case: $*" >&2
@@ -180,7 +182,7 @@ bad_setting)
     [[ $(<"$work/$name.err") == "TELEGRAM_PROXY is malformed: the port of the address is no number from 1 to 65535" ]] ||
       fail "$name: stderr is not the one line naming TELEGRAM_PROXY"
     [[ ! -s $work/$name.out ]] || fail "$name printed something before the setting was checked"
-    [[ -z $(ls -A) ]] || fail "$name created files"
+    [[ -z $(files_made_here) ]] || fail "$name created files"
   done
   expect_hidden "hunter2" "$api_hash"
   ;;

@@ -1,10 +1,12 @@
-// What the reader tells the service manager while it runs: that it is ready, one status line
-// kept current, that it is alive (from the places where it waits), and that it stops.
+// What the reader tells about itself while it runs: to the service manager, that it is ready,
+// one status line kept current, that it is alive (from the places where it waits), and that it
+// stops; and the same facts in the console window's title, where there is one (Windows).
 #pragma once
 
 #include <chrono>
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,24 +19,40 @@
 /// Kinds of trouble, heaviest first: the status line shows the heaviest one there is.
 enum class Trouble { signal_file, membership, flood_wait };
 
-/// The parts of the status line.
+/// Where the reader stands with Telegram.
+enum class Link {
+  starting,      ///< before the first connection
+  connected,
+  reconnecting,
+  logged_out,    ///< the run ended because a person must log in (exit status 3)
+};
+
+/// The facts of the reader's state, which the status line and the window's title each show in
+/// their own form. A new fact: a field here, and its part in status_line and in window_title.
 struct StatusParts {
-  std::string link = "starting";           ///< "connected since T", "reconnecting since T"
-  std::vector<std::string> channels;       ///< the watched channels' names, slot 1 first
-  std::string last_command;                ///< "LINE at T in slot N", "" before the first
+  Link link = Link::starting;
+  std::string since;                      ///< when the link came or went (a time stamp); "" while starting
+  std::vector<std::string> channels;      ///< the watched channels' names, slot 1 first
+  std::string last_command;               ///< "LINE at T in slot N", "" before the first
   /// "waiting for the expert to take slot 1's command (12 s)", "" while no slot waits
   std::string expert_wait;
-  std::string trouble;                     ///< the heaviest trouble's text, "" for none
+  std::string trouble;                    ///< the heaviest trouble's text, "" for none
+  std::optional<Trouble> trouble_kind;    ///< the heaviest trouble's kind, none for none
+  int commands_today = 0;                 ///< commands written since the local day began
 };
 
 /// The status line, in its one format: "LINK; watching A, B; last command: ...[; waiting for the
 /// expert ...][; trouble: ...]".
 std::string status_line(const StatusParts& parts);
 
-/// Keeps the service manager informed. Without a service manager every call does nothing. It
-/// observes the client (its waits and troubles), supervision (the start, the link) and the
-/// handling (each command written, a signal file that could not be written).
-class ServiceStatus final : public ClientObserver, public SupervisionObserver, public HandlingObserver, public HandoffObserver {
+/// Keeps the service manager and the console window's title informed. Without either every call
+/// does nothing. It observes the client (its waits and troubles), supervision (the start, the
+/// link, the end), the handling (each command written, a signal file that could not be
+/// written) and the hand-over (a slot that waits for its expert).
+class ServiceStatus final : public ClientObserver,
+                            public SupervisionObserver,
+                            public HandlingObserver,
+                            public HandoffObserver {
  public:
   using Clock = std::chrono::steady_clock;
 
@@ -43,10 +61,16 @@ class ServiceStatus final : public ClientObserver, public SupervisionObserver, p
   ServiceStatus(ServiceManager manager, std::vector<std::string> channels, std::function<Clock::time_point()> now,
                 std::function<std::string()> time_stamp, std::function<bool()> stop_requested);
 
+  /// From now on `show` gets the console window's title (window_title) each time it changes,
+  /// the first one at once.
+  void show_title_with(std::function<void(const std::string& title)> show);
+
   /// READY=1: the first start has returned.
   void started() override;
   /// The link came (true) or went (false), now.
   void link(bool connected) override;
+  /// The run ended with `status`: a person must log in, when it is login_needed_status.
+  void ended(int status) override;
   /// A command was written into slot `slot`'s signal file (counted from 1).
   void command(const std::string& line, std::size_t slot);
   /// A trouble of `kind` began (`text` says it) or, with an empty text, is over.
@@ -61,23 +85,29 @@ class ServiceStatus final : public ClientObserver, public SupervisionObserver, p
   /// the expert has left the command in the file, until it is over.
   void expert_wait(std::size_t slot, std::optional<Clock::time_point> since) override;
   /// Called from every place where the reader waits: WATCHDOG=1 when a third of the interval is
-  /// near, and STOPPING=1 once, when a stop has begun; the expert's wait kept current.
+  /// near, and STOPPING=1 once, when a stop has begun; a new local day starts the count of the
+  /// day's commands again; the expert's wait kept current.
   void waiting() override;
 
  private:
+  bool heard() const { return static_cast<bool>(manager_.notify) || static_cast<bool>(show_title_); }
   void send_status();
   std::string expert_wait_text() const;
 
   ServiceManager manager_;
+  std::function<void(const std::string&)> show_title_;
   std::function<Clock::time_point()> now_;
   std::function<std::string()> time_stamp_;
   std::function<bool()> stop_requested_;
   StatusParts parts_;
   std::string troubles_[3];
   std::vector<std::pair<std::size_t, Clock::time_point>> expert_waits_;  // by slot, in the order they began
+  std::string counted_day_;  // the local day of commands_today
   std::string sent_;
+  std::string shown_title_;
+  Clock::time_point day_looked_at_when_{};
+  bool day_looked_at_ = false;
   Clock::time_point last_ping_{};
   bool pinged_ = false;
   bool stopping_sent_ = false;
 };
-

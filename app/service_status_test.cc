@@ -23,12 +23,18 @@ TEST(ServiceStatus, TheStatusLineHasOneFormat) {
   StatusParts parts;
   parts.channels = {"Kestrave VIP", "Gold Room"};
   EXPECT_EQ(status_line(parts), "starting; watching Kestrave VIP, Gold Room; last command: none");
-  parts.link = "connected since 2026.12.16 09:30:00";
+  parts.link = Link::connected;
+  parts.since = "2026.12.16 09:30:00";
   parts.last_command = "/close EURUSD,1700000000 at 2026.12.16 09:31:00 in slot 2";
   parts.trouble = "CHANNEL_02.txt: cannot be written";
   EXPECT_EQ(status_line(parts),
             "connected since 2026.12.16 09:30:00; watching Kestrave VIP, Gold Room; last command: /close EURUSD,1700000000 "
             "at 2026.12.16 09:31:00 in slot 2; trouble: CHANNEL_02.txt: cannot be written");
+  parts.link = Link::reconnecting;
+  parts.trouble.clear();
+  EXPECT_EQ(status_line(parts).substr(0, 40), "reconnecting since 2026.12.16 09:30:00; ");
+  parts.link = Link::logged_out;
+  EXPECT_EQ(status_line(parts).substr(0, 12), "logged out; ");
 }
 
 TEST(ServiceStatus, TheHeaviestTroubleIsShownUntilItIsOver) {

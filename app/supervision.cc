@@ -59,10 +59,7 @@ int supervise(MessagingClient& client, const std::string& phone_number, const Su
   }
 }
 
-}  // namespace
-
-int run_reader(MessagingClient& client, const std::string& phone_number, MessageHandler handler,
-               const SupervisionIo& io) {
+int run_supervised(MessagingClient& client, const std::string& phone_number, MessageHandler handler, const SupervisionIo& io) {
   // Registered before the first start: a stop that comes during it still hands over, in its
   // grace, what TDLib already received.
   client.register_message_handler(std::move(handler));
@@ -90,4 +87,13 @@ int run_reader(MessagingClient& client, const std::string& phone_number, Message
     }
   }
   return supervise(client, phone_number, io);
+}
+
+}  // namespace
+
+int run_reader(MessagingClient& client, const std::string& phone_number, MessageHandler handler,
+               const SupervisionIo& io) {
+  const int status = run_supervised(client, phone_number, std::move(handler), io);
+  if (io.observer != nullptr) io.observer->ended(status);
+  return status;
 }

@@ -16,6 +16,8 @@ class SupervisionObserver {
   virtual void started() {}
   /// "Connected" (true) or a reconnection (false) was printed.
   virtual void link(bool /*connected*/) {}
+  /// run_reader is returning `status`.
+  virtual void ended(int /*status*/) {}
 };
 
 /// Where supervision reports, how it pauses and what it asks about the time and a stop.
@@ -25,7 +27,7 @@ struct SupervisionIo {
   std::function<void()> pause;            ///< the pause after each reconnection attempt
   std::function<std::string()> clock;     ///< the local time stamp
   std::function<int()> stop_signal;       ///< the signal that asked to stop, 0 while none did
-  SupervisionObserver* observer = nullptr;  ///< hears the start and the link; none: nobody
+  SupervisionObserver* observer = nullptr;  ///< hears the start, the link and the end; none: nobody
 };
 
 /// Registers `handler` once, starts `client` with the phone number, prints the greeting and

@@ -169,15 +169,22 @@ TEST(Supervision, FollowsTheScriptOfStartsRunsAndPauses) {
        lines({start, greeting, connected, run, reconnect, start, connected, run}), "", 130},
       {"stop during the first start", {stop_in_start}, start, "", 130},
   };
+  // The observer hears each end with its status (the window's title shows a logged-out end).
+  struct EndHeard : SupervisionObserver {
+    int status = -1;
+    void ended(int ended_with) override { status = ended_with; }
+  };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::ostringstream out;
     std::ostringstream err;
     int stop = 0;
     ScriptedClient client(c.script, out, stop);
+    EndHeard end;
     const SupervisionIo io{out, err, [&out] { out << "[pause]\n"; }, [] { return std::string("2026.01.02 03:04:05"); },
-                           [&stop] { return stop; }};
+                           [&stop] { return stop; }, &end};
     EXPECT_EQ(run_reader(client, "+4915112345678", [](const IncomingMessage&) {}, io), c.status);
+    EXPECT_EQ(end.status, c.status);
     EXPECT_EQ(out.str(), c.transcript);
     EXPECT_EQ(err.str(), c.report);
     EXPECT_TRUE(client.script_used_up());

@@ -17,6 +17,7 @@
 #include <io.h>
 
 #include "platform/process_end.h"
+#include "testing/test_console_win32.h"
 #else
 #include <unistd.h>
 #endif
@@ -109,72 +110,7 @@ TEST(Console, OnlyAConsoleIsATerminal) {
 
 #ifdef _WIN32
 // A console of the test's own, into which the test types as a person would.
-class OnAConsole : public ::testing::Test {
- protected:
-  // Made once, and kept: under Wine letting a console go does not return.
-  static bool make_console() {
-    const HANDLE kept[] = {GetStdHandle(STD_INPUT_HANDLE), GetStdHandle(STD_OUTPUT_HANDLE), GetStdHandle(STD_ERROR_HANDLE)};
-    FreeConsole();
-    const bool made = AllocConsole();
-    SetStdHandle(STD_INPUT_HANDLE, kept[0]);
-    SetStdHandle(STD_OUTPUT_HANDLE, kept[1]);
-    SetStdHandle(STD_ERROR_HANDLE, kept[2]);
-    return made;
-  }
-  void SetUp() override {
-    static const bool made = make_console();
-    if (!made) GTEST_SKIP() << "no console could be made";
-    keys_ = open(L"CONIN$");
-    screen_ = open(L"CONOUT$");
-    saved_input_ = _dup(0);
-    const int console_input = _open_osfhandle(reinterpret_cast<intptr_t>(open(L"CONIN$")), _O_RDONLY);
-    _dup2(console_input, 0);
-    _close(console_input);
-  }
-  void TearDown() override {
-    if (saved_input_ >= 0) {
-      _dup2(saved_input_, 0);
-      _close(saved_input_);
-    }
-    std::cin.clear();
-    std::clearerr(stdin);
-    if (keys_ != nullptr) CloseHandle(keys_);
-    if (screen_ != nullptr) CloseHandle(screen_);
-  }
-
-  static HANDLE open(const wchar_t* name) {
-    return CreateFileW(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
-  }
-  // The keys of `text` pressed and let go, in order (a CR for Enter).
-  void type(const std::wstring& text) {
-    std::vector<INPUT_RECORD> keys;
-    for (const wchar_t c : text)
-      for (const BOOL down : {TRUE, FALSE}) {
-        INPUT_RECORD key{};
-        key.EventType = KEY_EVENT;
-        key.Event.KeyEvent.bKeyDown = down;
-        key.Event.KeyEvent.wRepeatCount = 1;
-        key.Event.KeyEvent.wVirtualKeyCode = c == L'\r' ? VK_RETURN : 0;
-        key.Event.KeyEvent.uChar.UnicodeChar = c;
-        keys.push_back(key);
-      }
-    DWORD written = 0;
-    ASSERT_TRUE(WriteConsoleInputW(keys_, keys.data(), static_cast<DWORD>(keys.size()), &written));
-  }
-  // What the console shows, its lines one after the other.
-  std::wstring shown() const {
-    CONSOLE_SCREEN_BUFFER_INFO screen{};
-    GetConsoleScreenBufferInfo(screen_, &screen);
-    std::wstring text(static_cast<std::size_t>(screen.dwSize.X) * static_cast<std::size_t>(screen.dwCursorPosition.Y + 1), L' ');
-    DWORD read = 0;
-    ReadConsoleOutputCharacterW(screen_, text.data(), static_cast<DWORD>(text.size()), COORD{0, 0}, &read);
-    return text.substr(0, read);
-  }
-
-  HANDLE keys_ = nullptr;
-  HANDLE screen_ = nullptr;
-  int saved_input_ = -1;
-};
+class OnAConsole : public OnATestConsole {};
 
 // What is typed arrives in UTF-8 without its line end, outside ASCII too; the hidden line is
 // not shown (and its Enter is printed afterwards), and the echo is back after it.
