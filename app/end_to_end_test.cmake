@@ -60,7 +60,7 @@ endif()
 function(run_reader)
   string(TIMESTAMP started "%s")
   execute_process(
-    COMMAND ${isolate} ${CMAKE_COMMAND} -E env --unset=TELEGRAM_API_ID --unset=TELEGRAM_API_HASH --unset=TELEGRAM_PROXY --unset=SIGNAL_FILES_DIR --unset=CHANNELS --unset=CHANNEL_ID --unset=CHANNEL_NAME ${tdlib_settings} ${ARGN} ${EMULATOR} ${READER}
+    COMMAND ${isolate} ${CMAKE_COMMAND} -E env --unset=TELEGRAM_API_ID --unset=TELEGRAM_API_HASH --unset=TELEGRAM_PROXY --unset=SIGNAL_FILES_DIR --unset=CHANNELS --unset=CHANNEL_ID --unset=CHANNEL_NAME --unset=SIGNAL_FILE_HANDOFF --unset=SIGNAL_MAX_AGE ${tdlib_settings} ${ARGN} ${EMULATOR} ${READER}
     WORKING_DIRECTORY ${WORK_DIR}/run
     INPUT_FILE ${console_input}
     OUTPUT_VARIABLE output
@@ -194,7 +194,9 @@ elseif(CASE STREQUAL "settings_file")
     "the environment first|${file_credentials}|TELEGRAM_API_ID is malformed|TELEGRAM_API_ID=12ab"
     "a missing folder for the signal files|${file_credentials}SIGNAL_FILES_DIR=MQL4/Files\r\n|SIGNAL_FILES_DIR: \"MQL4/Files\" does not exist"
     "a bad channel in the file|${file_credentials}CHANNELS='1385294675=Kestrave VIP<semicolon>8='\r\n|CHANNELS entry 2 '8=' has an empty name"
-    "both forms of the channels, one in the environment|${file_credentials}CHANNELS='7=Gold'\r\n|both CHANNELS and CHANNEL_ID/CHANNEL_NAME are set|CHANNEL_ID=8")
+    "both forms of the channels, one in the environment|${file_credentials}CHANNELS='7=Gold'\r\n|both CHANNELS and CHANNEL_ID/CHANNEL_NAME are set|CHANNEL_ID=8"
+    "a hand-over with a unit|${file_credentials}SIGNAL_FILE_HANDOFF=30s\r\n|SIGNAL_FILE_HANDOFF '30s' is malformed; expected a whole number of seconds from 1 to 3600"
+    "a largest age below a minute|${file_credentials}SIGNAL_MAX_AGE=30\r\n|SIGNAL_MAX_AGE '30' is malformed; expected a whole number of seconds from 60 to 604800")
   foreach(variant IN LISTS variants)
     string(REPLACE "|" ";" parts "${variant}")
     list(POP_FRONT parts name text expected)

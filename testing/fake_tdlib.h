@@ -11,6 +11,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -41,6 +42,12 @@ class FakeTdlib {
   /// The TDLib release this stand-in plays, as getOption "version" answers it.
   std::string version = "1.8.67";
   Clock::time_point clock{};
+  /// When set, the stand-in runs on the real clock: a receive with nothing to hand out waits its
+  /// time-out for real. For tests beside a thread of their own (an expert at its signal file).
+  bool real_time = false;
+  /// Called whenever a receive finds nothing to hand out, before the time passes: what happens
+  /// outside TDLib meanwhile (an expert taking its command out of the signal file), in fake time.
+  std::function<void()> on_idle;
 
   /// The JSON interface backed by this stand-in.
   TdJson json_interface() {
@@ -57,12 +64,20 @@ class FakeTdlib {
             answer(parsed, history.history(parsed));
         },
         [this](double timeout) -> const char* {
+          if (real_time) clock = Clock::now();
           if (inbox.empty() && !later_.empty() && later_.front().first <= clock) {
             inbox.push_back(std::move(later_.front().second));
             later_.pop_front();
           }
           if (inbox.empty()) {
-            clock += std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(timeout));
+            if (on_idle) on_idle();
+            const auto wait = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(timeout));
+            if (real_time) {
+              std::this_thread::sleep_for(wait);
+              clock = Clock::now();
+            } else {
+              clock += wait;
+            }
             return nullptr;
           }
           last_ = tdlib_text(inbox.front());
@@ -106,9 +121,9 @@ class FakeTdlib {
   /// True when nothing is queued to come, now or later.
   bool idle() const { return inbox.empty() && later_.empty(); }
 
-  /// The fake clock, for TdlibSettings::now.
+  /// The fake clock (the real one with `real_time`), for TdlibSettings::now.
   std::function<Clock::time_point()> now() {
-    return [this] { return clock; };
+    return [this] { return real_time ? Clock::now() : clock; };
   }
 
   /// Queues an update of the newest instance.
