@@ -130,7 +130,7 @@ if(CASE STREQUAL "offline_start")
   if(NOT at EQUAL -1)
     fail("a failure of the first start is not retried")
   endif()
-  # The line the README tells traders to look for.
+  # The line the guides tell traders to look for.
   string(FIND "${err}" "Telegram could not be reached within 30 seconds (" at)
   if(at EQUAL -1)
     fail("stderr does not say that Telegram could not be reached within 30 seconds")

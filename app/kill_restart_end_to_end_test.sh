@@ -3,7 +3,7 @@
 # (SIGKILL, as a power loss or Windows' End task leaves it) once its session is open, then
 # started again in the same folder. The second start must find the session free (the lock and
 # TDLib's own went with the killed process) and its database usable: it goes as far as a first
-# start does offline, giving up after 30 seconds with status 1 and the line the README names.
+# start does offline, giving up after 30 seconds with status 1 and the line the guides name.
 # Usage: kill_restart_end_to_end_test.sh SIGNAL_READER WORK_DIR [EMULATOR...]
 # EMULATOR: what runs the reader when it was cross-built (Wine); the caller then gives the network
 # namespace (TEST_NETWORK_NAMESPACE set), with the Wine prefix's server started inside it.

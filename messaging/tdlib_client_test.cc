@@ -642,7 +642,7 @@ TEST_F(TdlibClientTest, AWatchedGroupThatIsUpgradedWhileRunningKeepsItsSlot) {
   EXPECT_EQ(err.str(),
             "WARNING:messaging:the basic group 4242 of slot 2 became the supergroup 1500000001 (Telegram upgraded it); its posts "
             "go to slot 2 as before. Change the slot's channel id from 4242 to 1500000001 in the channel setting (CHANNELS or "
-            "CHANNEL_ID) at the next build\n")
+            "CHANNEL_ID, in signal-reader.env or the environment) before the next start\n")
       << "an upgrade is no removal";
 }
 
@@ -906,7 +906,7 @@ TEST_F(TdlibClientTest, AtTheStartEachWatchedChatIsJudgedByMembershipFoundInEith
        json::array(), {"chatListMain"}, -1001500000001,
        "WARNING:messaging:the basic group 1385294675 of slot 1 became the supergroup 1500000001 (Telegram upgraded it); its posts "
        "go to slot 1 as before. Change the slot's channel id from 1385294675 to 1500000001 in the channel setting (CHANNELS or "
-       "CHANNEL_ID) at the next build\n"},
+       "CHANNEL_ID, in signal-reader.env or the environment) before the next start\n"},
       {"not among the account's chats", json::array(), json::array(), {"chatListMain", "chatListMain", "chatListArchive", "chatListArchive"},
        channel_chat,
        "WARNING:messaging:the watched channel 1385294675 is not among the account's chats; has the account joined it? "

@@ -57,7 +57,7 @@ void follow_upgrade(WatchedSlots& watched, std::size_t slot, std::int64_t superg
   const std::string number = std::to_string(slot + 1);
   news.warnings.push_back("the basic group " + old_id + " of slot " + number + " became the supergroup " + new_id +
                           " (Telegram upgraded it); its posts go to slot " + number + " as before. Change the slot's channel id from " +
-                          old_id + " to " + new_id + " in the channel setting (CHANNELS or CHANNEL_ID) at the next build");
+                          old_id + " to " + new_id + " in the channel setting (CHANNELS or CHANNEL_ID, in signal-reader.env or the environment) before the next start");
   if (open_now) news.to_open.push_back(supergroup_chat_id(supergroup_id));
 }
 

@@ -71,7 +71,7 @@ std::string upgraded(const std::string& old_id, const std::string& slot) {
   return "the basic group " + old_id + " of slot " + slot +
          " became the supergroup 1500000001 (Telegram upgraded it); its posts go to slot " + slot +
          " as before. Change the slot's channel id from " + old_id +
-         " to 1500000001 in the channel setting (CHANNELS or CHANNEL_ID) at the next build";
+         " to 1500000001 in the channel setting (CHANNELS or CHANNEL_ID, in signal-reader.env or the environment) before the next start";
 }
 std::string ends_at(const std::string& slot, std::int64_t until) {
   return "the account's membership of " + slot + " ends at @" + std::to_string(until) +

@@ -8,5 +8,5 @@ const TdJsonLibrary& tdjson_library() {
 }
 
 const char* newer_tdlib_advice() {
-  return "move the reader's TDLib to a newer release (the README's developer notes say how), then build it again";
+  return "move the reader's TDLib to a newer release (docs/architecture.md says how), then build it again";
 }
