@@ -14,6 +14,7 @@
 #include "platform/console.h"
 #include "platform/own_console.h"
 #include "platform/program_folder.h"
+#include "platform/tdjson_library.h"
 
 namespace {
 
@@ -21,6 +22,7 @@ int run() {
   catch_stop_signals();
   try {
     work_in_program_folder();  // Windows: the folder of signal-chats.exe, wherever it was started
+    tdjson_library();  // Windows: a missing tdjson.dll or runtime is told first, before any setting
     // The list alone goes to standard output; everything else, the login included, to stderr.
     // The watched channels are only marked in the list: the client keeps none open.
     const OperatorSettings settings = operator_settings(SettingsUser::chats);

@@ -18,6 +18,7 @@
 #include "platform/console_title.h"
 #include "platform/own_console.h"
 #include "platform/program_folder.h"
+#include "platform/tdjson_library.h"
 #include "settings.h"
 
 namespace {
@@ -26,6 +27,7 @@ int run() {
   catch_stop_signals();
   try {
     work_in_program_folder();  // Windows: the folder of signal-reader.exe, wherever it was started
+    tdjson_library();  // Windows: a missing tdjson.dll or runtime is told first, before any setting
     // The operator's settings (the environment, then signal-reader.env), read once and checked
     // before any question: the watched channels with their signal files, the credentials, the proxy.
     const OperatorSettings settings = operator_settings(SettingsUser::reader);
