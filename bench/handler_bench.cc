@@ -60,7 +60,9 @@ void BM_ChannelChatter(benchmark::State& state) {
 }
 
 // A long post (4,096 characters) and a huge text (32,768 characters in thousands of lines):
-// every step is linear in the text, so these cost in proportion to their size.
+// every step is linear in the text, so these cost in proportion to their size. The long post's
+// analysis names no BUY or SELL (not even in "buyers"): a line that does without an entry price
+// refuses the post, and the benchmark would time a refusal.
 std::string repeated(std::string_view piece, std::size_t size) {
   std::string text;
   while (text.size() + piece.size() <= size) text += piece;
@@ -70,7 +72,7 @@ std::string repeated(std::string_view piece, std::size_t size) {
 
 void BM_LongPost4096(benchmark::State& state) {
   static const std::string text = std::string(signal_post) + "\n" +
-      repeated("Analysis: price holds above the H4 support, buyers target 1.0850 then 1.0800. ", 4096 - 100);
+      repeated("Analysis: price holds above the H4 support, the targets are 1.0850 then 1.0800. ", 4096 - 100);
   run(state, message(text.c_str()));
 }
 
