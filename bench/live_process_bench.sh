@@ -39,7 +39,7 @@ work=$(mktemp -d "$tmpfs/live_process_bench.XXXXXX")
 bench_at_exit 'rm -rf "$work"'
 # A program still running when the bench ends (a failure) is stopped: only the one it started.
 pid=
-bench_at_exit '[[ -z $pid ]] || kill -KILL "$pid" 2>/dev/null || true'
+bench_at_exit '[[ -z $pid ]] || { kill -KILL "$pid"; wait "$pid"; } 2>/dev/null'
 # A pause without a process of its own: a read that nothing ever answers.
 mkfifo "$work/nap"
 exec {nap}<>"$work/nap"
@@ -58,7 +58,8 @@ done
 # The stand-in under every name of libtdjson that the programs need.
 mkdir "$work/tdlib"
 for key in "${programs[@]}"; do
-  readelf -d "${program[$key]}" 2>/dev/null | sed -n 's/.*(NEEDED).*\[\(libtdjson[^]]*\)\].*/\1/p'
+  # (a program that is no ELF file, a script, names none)
+  { readelf -d "${program[$key]}" 2>/dev/null || true; } | sed -n 's/.*(NEEDED).*\[\(libtdjson[^]]*\)\].*/\1/p'
 done | sort -u | while read -r needed; do ln -sf "$stand_in" "$work/tdlib/$needed"; done
 [[ -n $(ls "$work/tdlib") ]] || fail "none of the programs needs a libtdjson (readelf -d names none): they cannot run on the stand-in"
 
@@ -135,7 +136,7 @@ for key in "${programs[@]}"; do
   [[ $key != minimal ]] || continue
   each=$(for ((round = 1; round <= runs; round++)); do
     awk -v a="$(figures <"$work/figures.$key.$round" | cut -d' ' -f2)" -v b="$(figures <"$work/figures.minimal.$round" | cut -d' ' -f2)" 'BEGIN { print a - b }'
-  done | median)
+  done | median_of_lines)
   label=$([[ $key == reader ]] && echo "added by the reader" || echo "added by the old one")
   awk -v l="$label" -v m="$(awk -v a="${median[$key]}" -v b="${median[minimal]}" 'BEGIN { print a - b }')" \
       -v p="$(awk -v a="${p99[$key]}" -v b="${p99[minimal]}" 'BEGIN { print a - b }')" -v e="$each" 'BEGIN {
