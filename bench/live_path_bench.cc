@@ -25,6 +25,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/tdlib_post.h"
 #include "intake/event_handler.h"
 #include "intake/signal_file.h"
 #include "intake/time_stamp.h"
@@ -37,26 +38,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr std::int64_t channel_id = 1385294675;
-
-// A channel post as TDLib 1.8.67 sends it, sender, entities, interaction info and all.
-std::string update_text(std::int64_t id, std::int64_t date) {
-  return R"({"@type":"updateNewMessage","message":{"@type":"message","id":)" + std::to_string(id << 20) +
-         R"(,"sender_id":{"@type":"messageSenderChat","chat_id":-1001385294675},"chat_id":-1001385294675,)"
-         R"("sending_state":null,"scheduling_state":null,"is_outgoing":false,"is_pinned":false,"is_from_offline":false,)"
-         R"("can_be_saved":true,"has_timestamped_media":true,"is_channel_post":true,"is_paid_star_suggested_post":false,)"
-         R"("is_paid_ton_suggested_post":false,"contains_unread_mention":false,"date":)" + std::to_string(date) +
-         R"(,"edit_date":0,"forward_info":null,"import_info":null,"interaction_info":{"@type":"messageInteractionInfo",)"
-         R"("view_count":1,"forward_count":0,"reply_info":null,"reactions":null},"unread_reactions":[],"fact_check":null,)"
-         R"("suggested_post_info":null,"reply_to":null,"topic_id":null,"self_destruct_type":null,"self_destruct_in":0.0,)"
-         R"("auto_delete_in":0.0,"via_bot_user_id":0,"sender_business_bot_user_id":0,"sender_boost_count":0,)"
-         R"("paid_message_star_count":0,"author_signature":"Signals Desk","media_album_id":"0","effect_id":"0",)"
-         R"("restriction_info":null,"summary_language_code":"","content":{"@type":"messageText","text":{"@type":"formattedText",)"
-         R"("text":"🔥 EURUSD | SELL LIMIT @ 1.0900\nSL 1.0950\nTP1 1.0850\nTP2 1.0800\nTP3 1.0750\n\nRisk 1% per trade",)"
-         R"("entities":[{"@type":"textEntity","offset":3,"length":6,"type":{"@type":"textEntityTypeBold"}},)"
-         R"({"@type":"textEntity","offset":12,"length":10,"type":{"@type":"textEntityTypeBold"}},)"
-         R"({"@type":"textEntity","offset":56,"length":6,"type":{"@type":"textEntityTypeItalic"}}]},)"
-         R"("link_preview":null,"link_preview_options":null},"reply_markup":null},"@client_id":1})";
-}
 
 struct Figures {
   double median_us, p99_us;
@@ -102,7 +83,7 @@ std::vector<double> live_path(const std::filesystem::path& folder, int count, st
     if (posted == count) return nullptr;
     if (pause.count() > 0) std::this_thread::sleep_for(pause);
     ++posted;
-    current = update_text(posted, 1700000000 + posted);
+    current = tdlib_post_update(-1000000000000 - channel_id, std::int64_t{posted} << 20, 1700000000 + posted, 1);
     handed_out = Clock::now();
     return current.c_str();
   };

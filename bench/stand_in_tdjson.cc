@@ -5,8 +5,8 @@
 // for and taken, the account ready and a member of the channel, the link standing, and answers
 // to what a client asks at its start (disableProxy, openChat, loadChats, getChat...). Once the
 // channel is opened it hands out posts of it, each an updateNewMessage in TDLib 1.8.67's own
-// shape with a new message id, a pause apart, and notes for each post the moment it handed it
-// out and the moment the signal file was closed after it.
+// shape (bench/tdlib_post.h) with a new message id, a pause apart, and notes for each post the
+// moment it handed it out and the moment the signal file was closed after it.
 //
 // Why the figures are sound:
 // - The hand-out is stamped after the stand-in's own wait for the post's turn, just before
@@ -56,6 +56,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "bench/tdlib_post.h"
 #include "settings.h"
 
 #define STAND_IN_EXPORT extern "C" __attribute__((visibility("default")))
@@ -83,27 +84,6 @@ std::string chat_text() {
 std::string supergroup_text() {
   return R"({"@type":"supergroup","id":)" + text_of(channel_id) +
          R"(,"date":1600000000,"status":{"@type":"chatMemberStatusMember","member_until_date":0},"member_count":1200,"is_channel":true})";
-}
-
-// A channel post as TDLib 1.8.67 sends it, sender, entities, interaction info and all.
-std::string post_text(std::int64_t id, std::int64_t date, int client_id) {
-  const std::string chat = text_of(chat_id);
-  return R"({"@type":"updateNewMessage","message":{"@type":"message","id":)" + text_of(id << 20) +
-         R"(,"sender_id":{"@type":"messageSenderChat","chat_id":)" + chat + R"(},"chat_id":)" + chat +
-         R"(,"sending_state":null,"scheduling_state":null,"is_outgoing":false,"is_pinned":false,"is_from_offline":false,)"
-         R"("can_be_saved":true,"has_timestamped_media":true,"is_channel_post":true,"is_paid_star_suggested_post":false,)"
-         R"("is_paid_ton_suggested_post":false,"contains_unread_mention":false,"date":)" + text_of(date) +
-         R"(,"edit_date":0,"forward_info":null,"import_info":null,"interaction_info":{"@type":"messageInteractionInfo",)"
-         R"("view_count":1,"forward_count":0,"reply_info":null,"reactions":null},"unread_reactions":[],"fact_check":null,)"
-         R"("suggested_post_info":null,"reply_to":null,"topic_id":null,"self_destruct_type":null,"self_destruct_in":0.0,)"
-         R"("auto_delete_in":0.0,"via_bot_user_id":0,"sender_business_bot_user_id":0,"sender_boost_count":0,)"
-         R"("paid_message_star_count":0,"author_signature":"Signals Desk","media_album_id":"0","effect_id":"0",)"
-         R"("restriction_info":null,"summary_language_code":"","content":{"@type":"messageText","text":{"@type":"formattedText",)"
-         R"("text":"🔥 EURUSD | SELL LIMIT @ 1.0900\nSL 1.0950\nTP1 1.0850\nTP2 1.0800\nTP3 1.0750\n\nRisk 1% per trade",)"
-         R"("entities":[{"@type":"textEntity","offset":3,"length":6,"type":{"@type":"textEntityTypeBold"}},)"
-         R"({"@type":"textEntity","offset":12,"length":10,"type":{"@type":"textEntityTypeBold"}},)"
-         R"({"@type":"textEntity","offset":56,"length":6,"type":{"@type":"textEntityTypeItalic"}}]},)"
-         R"("link_preview":null,"link_preview_options":null},"reply_markup":null},"@client_id":)" + text_of(client_id) + "}";
 }
 
 std::string authorization_text(const char* state, int client_id) {
@@ -251,7 +231,7 @@ class StandIn {
         continue;
       }
       const std::int64_t number = static_cast<std::int64_t>(posts_.size()) + 1;
-      handed_out_ = post_text(number, std::time(nullptr), client_id_);
+      handed_out_ = tdlib_post_update(chat_id, number << 20, std::time(nullptr), client_id_);
       while (Clock::now() < due) changed_.wait_until(lock, due);
       posts_.push_back({Clock::now()});
       return handed_out_.c_str();
