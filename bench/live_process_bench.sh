@@ -30,6 +30,7 @@ build=$(realpath "$build")
 # A build folder gets its programs brought up to date first.
 [[ ! -f $build/CMakeCache.txt ]] || cmake --build "$build" --target signal-reader live_process_minimal stand_in_tdjson >/dev/null
 [[ -z $old || ! -f $old/CMakeCache.txt ]] || cmake --build "$old" --target signal-reader >/dev/null
+[[ -f $build/libstand_in_tdjson.so ]] || fail "$build/libstand_in_tdjson.so is missing: build it first (the target stand_in_tdjson)"
 stand_in=$(realpath "$build/libstand_in_tdjson.so")
 needs readelf
 
@@ -63,7 +64,8 @@ for key in "${programs[@]}"; do
 done | sort -u | while read -r needed; do ln -sf "$stand_in" "$work/tdlib/$needed"; done
 [[ -n $(ls "$work/tdlib") ]] || fail "none of the programs needs a libtdjson (readelf -d names none): they cannot run on the stand-in"
 
-# One run of program KEY, the ROUND-th: its figures (microseconds, one a line) into $work/KEY.ROUND.
+# One run of program KEY, the ROUND-th, in $work/KEY.ROUND: its figures (microseconds from a post's
+# hand-out to the signal file's close, one a line) into $work/figures.KEY.ROUND.
 run_one() {
   local key=$1 round=$2 label_var=label_$1
   local name=${!label_var} dir=$work/$key.$round status=0 waited=0
@@ -87,7 +89,9 @@ run_one() {
     if ((waited >= 50)) && [[ ! -f $dir/record.loaded ]]; then
       fail "$name (pid $pid) did not load the stand-in TDLib: no line of its own after 10 s; it runs on another libtdjson, or none"
     fi
-    ((waited < limit * 5)) || fail "no record from the stand-in after $limit s in $name (pid $pid); it heard: $(cat "$dir/record.loaded")"
+    ((waited < limit * 5)) ||
+      fail "the stand-in in $name (pid $pid) had not handed out its posts after $limit s: the channel was never opened, or a post's path stalls$(
+        [[ ! -s $dir/err ]] || echo "; it said: $(tail -n 1 "$dir/err")")"
     nap 0.2
     waited=$((waited + 1))
   done
