@@ -2,28 +2,37 @@
 // of 100, each answered as the JSON text TDLib writes and parsed as the client parses an answer,
 // so the figure holds the parsing, the paging and the ordering, and no network. Then the same
 // gap of 1,000 through the whole client, to the last post handed over and its mark kept.
-//   gap_fill_bench [google-benchmark flags]
+//   gap_fill_bench [--gap N] [google-benchmark flags]
+//   --gap N fills gaps of N posts instead (a few, for a quick check that the bench still runs).
 //   GAP_BENCH_TMPFS (default /dev/shm) and GAP_BENCH_DISK (default the working directory) name
-//   the folders of the client's session, where it keeps the marks; a folder of its own is made
-//   in each and removed afterwards.
+//   the folders of the client's session, where it keeps the marks; a folder of its own (named
+//   with a random part, so that two runs never share one) is made in each and removed afterwards.
 #include <benchmark/benchmark.h>
 
+#include <charconv>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <sstream>
+#include <stdexcept>
 #include <string>
+#include <string_view>
+#include <system_error>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "bench/benchmark_run.h"
 #include "messaging/gap_fill.h"
 #include "messaging/kept_marks.h"
 #include "messaging/tdlib_client.h"
 #include "testing/fake_tdlib.h"
 #include "testing/scripted_login.h"
+#include "testing/test_folder.h"
 
 namespace {
 
@@ -68,8 +77,19 @@ void BM_FillGap(benchmark::State& state) {
   for (auto _ : state) {
     std::size_t asked = 0;
     const TdRequest ask = [&](const json&, const std::string&) { return json::parse(history.pages.at(asked++)); };
-    const FilledGap filled = fill_gap(ask, chat, std::int64_t{50} << 20);
-    if (filled.messages.size() != static_cast<std::size_t>(gap)) state.SkipWithError("the fill lost messages");
+    // An ask past the last page throws; so does a page the fill cannot read.
+    std::optional<FilledGap> filled;
+    try {
+      filled = fill_gap(ask, chat, std::int64_t{50} << 20);
+    } catch (const std::exception& failure) {
+      measured_nothing(state, failure.what());
+      break;
+    }
+    if (filled->messages.size() != static_cast<std::size_t>(gap)) {
+      measured_nothing(state, "the fill lost messages: " + std::to_string(filled->messages.size()) + " of " + std::to_string(gap) +
+                                  (filled->error.empty() ? "" : " (" + filled->error + ")"));
+      break;
+    }
     benchmark::DoNotOptimize(filled);
   }
   state.SetItemsProcessed(state.iterations() * gap);
@@ -84,8 +104,17 @@ void BM_FillGapParsedPages(benchmark::State& state) {
   for (auto _ : state) {
     std::size_t asked = 0;
     const TdRequest ask = [&](const json&, const std::string&) { return pages.at(asked++); };
-    const FilledGap filled = fill_gap(ask, chat, std::int64_t{50} << 20);
-    if (filled.messages.size() != static_cast<std::size_t>(gap)) state.SkipWithError("the fill lost messages");
+    std::optional<FilledGap> filled;
+    try {
+      filled = fill_gap(ask, chat, std::int64_t{50} << 20);
+    } catch (const std::exception& failure) {
+      measured_nothing(state, failure.what());
+      break;
+    }
+    if (filled->messages.size() != static_cast<std::size_t>(gap)) {
+      measured_nothing(state, "the fill lost messages: " + std::to_string(filled->messages.size()) + " of " + std::to_string(gap));
+      break;
+    }
     benchmark::DoNotOptimize(filled);
   }
   state.SetItemsProcessed(state.iterations() * gap);
@@ -104,40 +133,53 @@ void BM_FillGapThroughTheClient(benchmark::State& state, const fs::path& folder)
   const fs::path session = folder / "Telegram";
   for (auto _ : state) {
     state.PauseTiming();
-    fs::remove_all(folder);
-    fs::create_directories(session);
-    std::ofstream(mark_path(session.string(), 0), std::ios::binary) << mark_text({chat, std::int64_t{50} << 20});
-    FakeTdlib td;
-    for (std::int64_t id = 1; id < newest; ++id) td.history.add(posts[id - 1]);
-    td.on["getOption"] = [&td, &posts, newest](const json&) {
-      for (json& update : FakeTdlib::logged_in_session()) td.update(std::move(update));
-      td.update(FakeTdlib::chat_last_message(chat));
-      td.update(td.history.deliver(posts[newest - 1]));
-      td.update(FakeTdlib::chat_last_message(chat, posts[newest - 1]));
-    };
-    td.on["loadChats"] = [&td](const json& request) { td.answer_error(request, 404, "Not Found"); };
-    td.on["openChat"] = [&td](const json& request) { td.answer_ok(request); };
-    td.on["close"] = [&td](const json&) { td.update(FakeTdlib::authorization("authorizationStateClosed")); };
-    std::int64_t handed = 0;
-    TdlibSettings settings;
-    settings.database_directory = session.string();
-    settings.api_id = 1;
-    settings.api_hash = "0123456789abcdef0123456789abcdef";
-    settings.watched_channels = {{1385294675, "Kestrave VIP", "CHANNEL_01.txt"}};
-    settings.router.now = td.now();
-    settings.router.stop_requested = [&] { return handed > gap && td.idle(); };
-    settings.wall_clock = [] { return std::int64_t{1700000000 + 7 * 86400}; };  // a week on
-    ScriptedLogin login;
-    std::ostringstream err;
-    auto client = open_tdlib_client(std::move(settings), login, err, td.json_interface());
-    client->register_message_handler([&handed](const IncomingMessage&) { ++handed; });
-    state.ResumeTiming();
-    client->start("+1");
-    client->run_until_disconnected();
-    client->close();
-    state.PauseTiming();
-    if (handed != gap + 1) state.SkipWithError("the client did not hand over the whole gap");
-    client.reset();
+    try {
+      fs::remove_all(folder);
+      fs::create_directories(session);
+      std::ofstream mark(mark_path(session.string(), 0), std::ios::binary);
+      if (!(mark << mark_text({chat, std::int64_t{50} << 20}) << std::flush))
+        throw std::runtime_error("cannot write the mark " + mark_path(session.string(), 0));
+      mark.close();
+      FakeTdlib td;
+      for (std::int64_t id = 1; id < newest; ++id) td.history.add(posts[id - 1]);
+      td.on["getOption"] = [&td, &posts, newest](const json&) {
+        for (json& update : FakeTdlib::logged_in_session()) td.update(std::move(update));
+        td.update(FakeTdlib::chat_last_message(chat));
+        td.update(td.history.deliver(posts[newest - 1]));
+        td.update(FakeTdlib::chat_last_message(chat, posts[newest - 1]));
+      };
+      td.on["loadChats"] = [&td](const json& request) { td.answer_error(request, 404, "Not Found"); };
+      td.on["openChat"] = [&td](const json& request) { td.answer_ok(request); };
+      td.on["close"] = [&td](const json&) { td.update(FakeTdlib::authorization("authorizationStateClosed")); };
+      std::int64_t handed = 0;
+      TdlibSettings settings;
+      settings.database_directory = session.string();
+      settings.api_id = 1;
+      settings.api_hash = "0123456789abcdef0123456789abcdef";
+      settings.watched_channels = {{1385294675, "Kestrave VIP", "CHANNEL_01.txt"}};
+      settings.router.now = td.now();
+      settings.router.stop_requested = [&] { return handed > gap && td.idle(); };
+      settings.wall_clock = [] { return std::int64_t{1700000000 + 7 * 86400}; };  // a week on
+      ScriptedLogin login;
+      std::ostringstream err;
+      auto client = open_tdlib_client(std::move(settings), login, err, td.json_interface());
+      client->register_message_handler([&handed](const IncomingMessage&) { ++handed; });
+      state.ResumeTiming();
+      client->start("+1");
+      client->run_until_disconnected();
+      client->close();
+      state.PauseTiming();
+      if (handed != gap + 1) {
+        const std::string said = err.str();
+        measured_nothing(state, "the client handed over " + std::to_string(handed) + " of the " + std::to_string(gap + 1) +
+                                    " posts" + (said.empty() ? "" : " (it said: " + said.substr(0, said.find('\n')) + ")"));
+        break;
+      }
+      client.reset();
+    } catch (const std::exception& failure) {
+      measured_nothing(state, failure.what());
+      break;
+    }
     state.ResumeTiming();
   }
   fs::remove_all(folder);
@@ -145,31 +187,60 @@ void BM_FillGapThroughTheClient(benchmark::State& state, const fs::path& folder)
   state.SetLabel(folder.string());
 }
 
-fs::path folder_from(const char* variable, const fs::path& fallback) {
+fs::path base_from(const char* variable, const fs::path& fallback) {
   const char* given = std::getenv(variable);
-  return (given != nullptr && *given != '\0' ? fs::path(given) : fallback) / "gap_fill_bench_folder";
+  return given != nullptr && *given != '\0' ? fs::path(given) : fallback;
+}
+
+// Takes --gap N from the command line (before Google Benchmark sees it); nothing when it is
+// not given, -1 after a line on stderr when N is no count above 0.
+std::optional<std::int64_t> gap_option(int& argc, char** argv) {
+  std::optional<std::int64_t> gap;
+  for (int i = 1; i < argc; ++i) {
+    if (std::string_view(argv[i]) != "--gap") continue;
+    const std::string_view given = i + 1 < argc ? argv[i + 1] : "";
+    std::int64_t value = 0;
+    const auto [end, error] = std::from_chars(given.data(), given.data() + given.size(), value);
+    if (given.empty() || error != std::errc() || end != given.data() + given.size() || value <= 0) {
+      std::cerr << "gap_fill_bench: --gap takes a number of posts above 0, got '" << given << "'\n";
+      return -1;
+    }
+    gap = value;
+    for (int j = i; j + 2 <= argc; ++j) argv[j] = argv[j + 2];
+    argc -= 2;
+    --i;
+  }
+  return gap;
 }
 
 }  // namespace
 
-BENCHMARK(BM_FillGap)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FillGapParsedPages)->Arg(1000)->Unit(benchmark::kMillisecond);
-
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
+  const std::optional<std::int64_t> gap = gap_option(argc, argv);
+  if (gap == -1) return 2;
+  if (!take_benchmark_flags(argc, argv)) return 2;
+  const std::vector<std::int64_t> gaps = gap ? std::vector<std::int64_t>{*gap} : std::vector<std::int64_t>{1000, 10000};
+  const std::int64_t client_gap = gap.value_or(1000);
+  auto* fill = benchmark::RegisterBenchmark("BM_FillGap", BM_FillGap)->Unit(benchmark::kMillisecond);
+  for (const std::int64_t size : gaps) fill->Arg(size);
+  benchmark::RegisterBenchmark("BM_FillGapParsedPages", BM_FillGapParsedPages)->Arg(client_gap)->Unit(benchmark::kMillisecond);
   // On tmpfs the figure is the client's; on the disk each post's mark waits for two flushes.
-  const fs::path tmpfs = folder_from("GAP_BENCH_TMPFS", "/dev/shm");
-  const fs::path disk = folder_from("GAP_BENCH_DISK", fs::current_path());
-  benchmark::RegisterBenchmark("BM_FillGapThroughTheClient/tmpfs", BM_FillGapThroughTheClient, tmpfs)
-      ->Arg(1000)
-      ->UseRealTime()
-      ->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark("BM_FillGapThroughTheClient/disk", BM_FillGapThroughTheClient, disk)
-      ->Arg(1000)
-      ->Iterations(3)
-      ->UseRealTime()
-      ->Unit(benchmark::kMillisecond);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  std::vector<fs::path> folders;
+  for (const auto& [name, variable] : {std::pair{"tmpfs", "GAP_BENCH_TMPFS"}, std::pair{"disk", "GAP_BENCH_DISK"}}) {
+    const fs::path base = base_from(variable, std::string_view(name) == "tmpfs" ? fs::path("/dev/shm") : fs::current_path());
+    try {
+      folders.push_back(fresh_test_folder("gap_fill_bench", base));
+    } catch (const fs::filesystem_error& failure) {
+      std::cerr << "gap_fill_bench: cannot make a folder in " << base << " (" << variable << "): " << failure.code().message() << "\n";
+      for (const fs::path& made : folders) fs::remove_all(made);
+      return 1;
+    }
+    auto* registered = benchmark::RegisterBenchmark((std::string("BM_FillGapThroughTheClient/") + name).c_str(),
+                                                    BM_FillGapThroughTheClient, folders.back());
+    registered->Arg(client_gap)->UseRealTime()->Unit(benchmark::kMillisecond);
+    if (std::string_view(name) == "disk") registered->Iterations(3);
+  }
+  const int status = run_benchmarks("gap_fill_bench");
+  for (const fs::path& folder : folders) fs::remove_all(folder);
+  return status;
 }

@@ -3,6 +3,9 @@
 #include <benchmark/benchmark.h>
 
 #include <ostream>
+#include <string>
+
+#include "bench/benchmark_run.h"
 
 #include "intake/event_handler.h"
 #include "intake/time_stamp.h"
@@ -30,20 +33,36 @@ IncomingMessage reply_to_signal(const char* text) {
   return m;
 }
 
-void run(benchmark::State& state, const IncomingMessage& m) {
+// What the handling of a benchmark's message must come to, checked once before it is timed: a
+// change of the rules that turned a signal into chatter would otherwise time another path.
+enum class Outcome { writes, writes_nothing, ignored };
+
+void run(benchmark::State& state, const IncomingMessage& m, Outcome expected = Outcome::writes) {
   std::ostream discard(nullptr);
   const HandlerOutput output{discard, discard, built_in_channels(), time_stamp, [](const std::string&, std::string_view) {}};
+  const HandlingOutcome first = handle_message(m, output);
+  const Outcome got = !first.watched ? Outcome::ignored : first.written.empty() ? Outcome::writes_nothing : Outcome::writes;
+  if (got != expected) {
+    const char* const names[] = {"a signal line written", "no signal line", "the message ignored"};
+    measured_nothing(state, std::string("expected ") + names[static_cast<int>(expected)] + ", got " + names[static_cast<int>(got)] +
+                                (first.failure.empty() ? "" : " (" + first.failure + ")"));
+    return;
+  }
   for (auto _ : state) benchmark::DoNotOptimize(handle_message(m, output));
 }
 
 void BM_SignalPost(benchmark::State& state) { run(state, message(signal_post)); }
 void BM_ReplyCloseHalfBreakEven(benchmark::State& state) { run(state, reply_to_signal("Close half and move SL to entry")); }
 void BM_ReplyUpdate(benchmark::State& state) { run(state, reply_to_signal("move sl to 1.0920")); }
-void BM_OtherChat(benchmark::State& state) { run(state, message(signal_post, {PeerKind::peerUser, 42})); }
-void BM_ChannelChatter(benchmark::State& state) { run(state, message("Good morning traders! Markets open in 1 hour.")); }
+void BM_OtherChat(benchmark::State& state) { run(state, message(signal_post, {PeerKind::peerUser, 42}), Outcome::ignored); }
+void BM_ChannelChatter(benchmark::State& state) {
+  run(state, message("Good morning traders! Markets open in 1 hour."), Outcome::writes_nothing);
+}
 
 // A long post (4,096 characters) and a huge text (32,768 characters in thousands of lines):
-// every step is linear in the text, so these cost in proportion to their size.
+// every step is linear in the text, so these cost in proportion to their size. The long post's
+// analysis names no BUY or SELL (not even in "buyers"): a line that does without an entry price
+// refuses the post, and the benchmark would time a refusal.
 std::string repeated(std::string_view piece, std::size_t size) {
   std::string text;
   while (text.size() + piece.size() <= size) text += piece;
@@ -53,7 +72,7 @@ std::string repeated(std::string_view piece, std::size_t size) {
 
 void BM_LongPost4096(benchmark::State& state) {
   static const std::string text = std::string(signal_post) + "\n" +
-      repeated("Analysis: price holds above the H4 support, buyers target 1.0850 then 1.0800. ", 4096 - 100);
+      repeated("Analysis: price holds above the H4 support, the targets are 1.0850 then 1.0800. ", 4096 - 100);
   run(state, message(text.c_str()));
 }
 
@@ -82,4 +101,8 @@ BENCHMARK(BM_ReplyCloseHalfBreakEven);
 BENCHMARK(BM_ReplyUpdate);
 BENCHMARK(BM_OtherChat);
 BENCHMARK(BM_ChannelChatter);
-BENCHMARK_MAIN();
+
+int main(int argc, char** argv) {
+  if (!take_benchmark_flags(argc, argv)) return 2;
+  return run_benchmarks("handler_bench");
+}

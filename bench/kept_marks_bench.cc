@@ -3,17 +3,21 @@
 // flushed. Timed by the wall clock, since the flushes wait for the device, in two folders:
 //   kept_marks_bench [google-benchmark flags]
 //   MARK_BENCH_TMPFS (default /dev/shm) and MARK_BENCH_DISK (default the working directory)
-// name the folders; a folder of its own is made in each and removed afterwards.
+// name the folders; a folder of its own (named with a random part, so that two runs never share
+// one) is made in each and removed afterwards.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "bench/benchmark_run.h"
 #include "messaging/kept_marks.h"
+#include "testing/test_folder.h"
 
 namespace {
 
@@ -23,34 +27,43 @@ void BM_MarkWrite(benchmark::State& state, const fs::path& folder) {
   std::ostringstream err;
   KeptMarks marks(folder.string(), 1, err);
   std::int64_t message = 1 << 20;
-  for (auto _ : state) marks.record(0, -1001385294675, message += 1 << 20);
+  for (auto _ : state) {
+    try {
+      marks.record(0, -1001385294675, message += 1 << 20);
+    } catch (const std::runtime_error& failure) {
+      measured_nothing(state, failure.what());
+      break;
+    }
+  }
   state.SetLabel(folder.string());
 }
 
-fs::path folder_from(const char* variable, const fs::path& fallback) {
+fs::path base_from(const char* variable, const fs::path& fallback) {
   const char* given = std::getenv(variable);
-  return (given != nullptr && *given != '\0' ? fs::path(given) : fallback) / "kept_marks_bench_folder";
+  return given != nullptr && *given != '\0' ? fs::path(given) : fallback;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  const std::vector<std::pair<std::string, fs::path>> folders = {
-      {"tmpfs", folder_from("MARK_BENCH_TMPFS", "/dev/shm")},
-      {"disk", folder_from("MARK_BENCH_DISK", fs::current_path())},
-  };
-  for (const auto& [name, folder] : folders) {
-    std::error_code error;
-    fs::create_directories(folder, error);
-    if (error) {
-      std::cerr << "kept_marks_bench: cannot make " << folder << ": " << error.message() << "\n";
+  if (!take_benchmark_flags(argc, argv)) return 2;
+  const std::vector<std::pair<std::string, const char*>> places = {{"tmpfs", "MARK_BENCH_TMPFS"}, {"disk", "MARK_BENCH_DISK"}};
+  std::vector<fs::path> folders;
+  for (const auto& [name, variable] : places) {
+    const fs::path base = base_from(variable, name == "tmpfs" ? fs::path("/dev/shm") : fs::current_path());
+    try {
+      folders.push_back(fresh_test_folder("kept_marks_bench", base));
+    } catch (const fs::filesystem_error& failure) {
+      std::cerr << "kept_marks_bench: cannot make a folder in " << base << " (" << variable << "): " << failure.code().message()
+                << "\n";
+      for (const fs::path& made : folders) fs::remove_all(made);
       return 1;
     }
-    benchmark::RegisterBenchmark(("BM_MarkWrite/" + name).c_str(), BM_MarkWrite, folder)->UseRealTime()->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark(("BM_MarkWrite/" + name).c_str(), BM_MarkWrite, folders.back())
+        ->UseRealTime()
+        ->Unit(benchmark::kMicrosecond);
   }
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  for (const auto& entry : folders) fs::remove_all(entry.second);
-  return 0;
+  const int status = run_benchmarks("kept_marks_bench");
+  for (const fs::path& folder : folders) fs::remove_all(folder);
+  return status;
 }

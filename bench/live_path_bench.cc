@@ -3,22 +3,35 @@
 // handler, against the bare write of the same file. Prints the median and the 99th percentile of
 // what ours adds, with warm caches (messages back to back) and with a pause between messages.
 //   live_path_bench [MESSAGES [PAUSE_MS]]    (defaults: 20000 and 50; 1000 messages after a pause)
+// It works in a folder of its own (named with a random part) in LIVE_BENCH_TMPFS (default
+// /dev/shm, for the disk's time not to drown ours), each run of the client in a fresh session
+// folder: a kept mark left by an earlier run would make the client fill the gap from the history
+// instead of handing the posts over. A run in which a post does not reach the signal file ends
+// the bench with one line saying so and status 1; a bad argument, with status 2.
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <iostream>
+#include <optional>
+#include <sstream>
+#include <stdexcept>
 #include <string>
+#include <string_view>
+#include <system_error>
 #include <thread>
 #include <vector>
 
+#include "bench/tdlib_post.h"
 #include "intake/event_handler.h"
 #include "intake/signal_file.h"
 #include "intake/time_stamp.h"
 #include "messaging/tdlib_client.h"
 #include "testing/scripted_login.h"
+#include "testing/test_folder.h"
 
 namespace {
 
@@ -26,38 +39,22 @@ using Clock = std::chrono::steady_clock;
 
 constexpr std::int64_t channel_id = 1385294675;
 
-// A channel post as TDLib 1.8.67 sends it, sender, entities, interaction info and all.
-std::string update_text(std::int64_t id, std::int64_t date) {
-  return R"({"@type":"updateNewMessage","message":{"@type":"message","id":)" + std::to_string(id << 20) +
-         R"(,"sender_id":{"@type":"messageSenderChat","chat_id":-1001385294675},"chat_id":-1001385294675,)"
-         R"("sending_state":null,"scheduling_state":null,"is_outgoing":false,"is_pinned":false,"is_from_offline":false,)"
-         R"("can_be_saved":true,"has_timestamped_media":true,"is_channel_post":true,"is_paid_star_suggested_post":false,)"
-         R"("is_paid_ton_suggested_post":false,"contains_unread_mention":false,"date":)" + std::to_string(date) +
-         R"(,"edit_date":0,"forward_info":null,"import_info":null,"interaction_info":{"@type":"messageInteractionInfo",)"
-         R"("view_count":1,"forward_count":0,"reply_info":null,"reactions":null},"unread_reactions":[],"fact_check":null,)"
-         R"("suggested_post_info":null,"reply_to":null,"topic_id":null,"self_destruct_type":null,"self_destruct_in":0.0,)"
-         R"("auto_delete_in":0.0,"via_bot_user_id":0,"sender_business_bot_user_id":0,"sender_boost_count":0,)"
-         R"("paid_message_star_count":0,"author_signature":"Signals Desk","media_album_id":"0","effect_id":"0",)"
-         R"("restriction_info":null,"summary_language_code":"","content":{"@type":"messageText","text":{"@type":"formattedText",)"
-         R"("text":"🔥 EURUSD | SELL LIMIT @ 1.0900\nSL 1.0950\nTP1 1.0850\nTP2 1.0800\nTP3 1.0750\n\nRisk 1% per trade",)"
-         R"("entities":[{"@type":"textEntity","offset":3,"length":6,"type":{"@type":"textEntityTypeBold"}},)"
-         R"({"@type":"textEntity","offset":12,"length":10,"type":{"@type":"textEntityTypeBold"}},)"
-         R"({"@type":"textEntity","offset":56,"length":6,"type":{"@type":"textEntityTypeItalic"}}]},)"
-         R"("link_preview":null,"link_preview_options":null},"reply_markup":null},"@client_id":1})";
-}
-
 struct Figures {
   double median_us, p99_us;
 };
 
+// Of a list that is not empty.
 Figures percentiles(std::vector<double> values) {
   std::sort(values.begin(), values.end());
   return {values[values.size() / 2], values[std::min(values.size() - 1, values.size() * 99 / 100)]};
 }
 
-// Runs `count` posts through the client; returns, per message, the microseconds from TDLib's
-// hand-out to the signal file closed.
+// Runs `count` posts through the client, in a fresh session in `folder`; returns, per message, the
+// microseconds from TDLib's hand-out to the signal file closed. Throws std::runtime_error when a
+// post did not reach the signal file.
 std::vector<double> live_path(const std::filesystem::path& folder, int count, std::chrono::milliseconds pause) {
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
   std::vector<std::string> queue = {
       R"({"@type":"updateAuthorizationState","authorization_state":{"@type":"authorizationStateReady"},"@client_id":1})",
       R"({"@type":"updateSupergroup","supergroup":{"@type":"supergroup","id":1385294675,"status":{"@type":"chatMemberStatusMember","member_until_date":0},"is_channel":true},"@client_id":1})",
@@ -86,7 +83,7 @@ std::vector<double> live_path(const std::filesystem::path& folder, int count, st
     if (posted == count) return nullptr;
     if (pause.count() > 0) std::this_thread::sleep_for(pause);
     ++posted;
-    current = update_text(posted, 1700000000 + posted);
+    current = tdlib_post_update(-1000000000000 - channel_id, std::int64_t{posted} << 20, 1700000000 + posted, 1);
     handed_out = Clock::now();
     return current.c_str();
   };
@@ -94,8 +91,9 @@ std::vector<double> live_path(const std::filesystem::path& folder, int count, st
   td.set_log_message_callback = [](int, td_log_message_callback_ptr) {};
 
   std::ofstream console(folder / "console.txt");
+  std::ostringstream complaints;  // the handler's reports of failed handlings, and the client's warnings
   const std::string file = (folder / "CHANNEL_01.txt").string();
-  const HandlerOutput output{console, console, {{channel_id, "Kestrave VIP", file}}, time_stamp,
+  const HandlerOutput output{console, complaints, {{channel_id, "Kestrave VIP", file}}, time_stamp,
                              [&](const std::string& path, std::string_view line) {
                                write_signal_file(path, line);
                                added.push_back(std::chrono::duration<double, std::micro>(Clock::now() - handed_out).count());
@@ -104,12 +102,19 @@ std::vector<double> live_path(const std::filesystem::path& folder, int count, st
   settings.database_directory = (folder / "Telegram").string();
   settings.watched_channels = {{channel_id, "", ""}};
   settings.router.stop_requested = [&] { return posted == count && next >= queue.size(); };
+  settings.wall_clock = [&] { return std::int64_t{1700000000} + posted; };  // each post handed out as it is posted
   ScriptedLogin login;
-  std::ostringstream err;
-  auto client = open_tdlib_client(settings, login, err, td);
+  auto client = open_tdlib_client(settings, login, complaints, td);
   client->register_message_handler(EventHandler{output, {}});
   client->start("+1");
   client->run_until_disconnected();
+  client.reset();
+  if (added.size() != static_cast<std::size_t>(count)) {
+    const std::string said = complaints.str();
+    throw std::runtime_error(std::to_string(count - static_cast<int>(added.size())) + " of " + std::to_string(count) +
+                             " posts did not reach the signal file" +
+                             (said.empty() ? "" : " (the first complaint: " + said.substr(0, said.find('\n')) + ")"));
+  }
   return added;
 }
 
@@ -127,30 +132,77 @@ std::vector<double> bare_writes(const std::filesystem::path& folder, int count, 
   return spent;
 }
 
-void report(const char* name, const std::filesystem::path& folder, int count, std::chrono::milliseconds pause) {
-  // Alternate the two, so that both see the same machine.
+void report(const std::string& name, const std::string& tag, const std::filesystem::path& folder, int count,
+            std::chrono::milliseconds pause) {
+  // Alternate the two, so that both see the same machine; each run of the client in a session of its own.
   std::vector<double> ours, bare;
   for (int round = 0; round < 4; ++round) {
-    for (double v : live_path(folder, count / 4, pause)) ours.push_back(v);
-    for (double v : bare_writes(folder, count / 4, pause)) bare.push_back(v);
+    const int share = count * (round + 1) / 4 - count * round / 4;
+    if (share == 0) continue;
+    const std::filesystem::path run = folder / (tag + "_run_" + std::to_string(round + 1));
+    for (double v : live_path(run, share, pause)) ours.push_back(v);
+    for (double v : bare_writes(run, share, pause)) bare.push_back(v);
   }
   const Figures o = percentiles(ours), b = percentiles(bare);
   std::printf("%-24s %6zu msgs  ours: median %7.2f us  p99 %7.2f us | bare write: median %7.2f us  p99 %7.2f us | added: median %7.2f us  p99 %7.2f us\n",
-              name, ours.size(), o.median_us, o.p99_us, b.median_us, b.p99_us, o.median_us - b.median_us, o.p99_us - b.p99_us);
+              name.c_str(), ours.size(), o.median_us, o.p99_us, b.median_us, b.p99_us, o.median_us - b.median_us, o.p99_us - b.p99_us);
 }
+
+// A count from the command line: a whole number of at least `least`, or nothing.
+std::optional<int> count_argument(std::string_view text, int least) {
+  int value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (text.empty() || error != std::errc() || end != text.data() + text.size() || value < least) return std::nullopt;
+  return value;
+}
+
+constexpr const char* usage = "usage: live_path_bench [MESSAGES [PAUSE_MS]]";
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int count = argc > 1 ? std::stoi(argv[1]) : 20000;
-  const std::chrono::milliseconds pause(argc > 2 ? std::stoi(argv[2]) : 50);
-  // On tmpfs where there is one, so that the disk's own time does not drown ours.
-  const std::filesystem::path base = std::filesystem::is_directory("/dev/shm") ? std::filesystem::path("/dev/shm")
+  const std::vector<std::string_view> args(argv + 1, argv + argc);
+  if (!args.empty() && (args[0] == "--help" || args[0] == "-h")) {
+    std::cout << usage << "\n  MESSAGES (default 20000) back to back, then at most 1000 of them PAUSE_MS (default 50) apart;"
+                          "\n  LIVE_BENCH_TMPFS names the folder to work in (default /dev/shm)\n";
+    return 0;
+  }
+  if (args.size() > 2) {
+    std::cerr << "live_path_bench: too many arguments (" << usage << ")\n";
+    return 2;
+  }
+  const std::optional<int> count = args.empty() ? 20000 : count_argument(args[0], 1);
+  if (!count) {
+    std::cerr << "live_path_bench: MESSAGES is a number of messages above 0, got '" << args[0] << "' (" << usage << ")\n";
+    return 2;
+  }
+  const std::optional<int> pause_ms = args.size() < 2 ? 50 : count_argument(args[1], 0);
+  if (!pause_ms) {
+    std::cerr << "live_path_bench: PAUSE_MS is a whole number of milliseconds, got '" << args[1] << "' (" << usage << ")\n";
+    return 2;
+  }
+  const char* given = std::getenv("LIVE_BENCH_TMPFS");
+  const std::filesystem::path base = given != nullptr && *given != '\0'           ? std::filesystem::path(given)
+                                     : std::filesystem::is_directory("/dev/shm") ? std::filesystem::path("/dev/shm")
                                                                                  : std::filesystem::temp_directory_path();
-  const std::filesystem::path folder = base / "live_path_bench";
-  std::filesystem::remove_all(folder);
-  std::filesystem::create_directories(folder);
-  report("warm (back to back)", folder, count, std::chrono::milliseconds(0));
-  report("50 ms between messages", folder, std::min(count, 1000), pause);
-  std::filesystem::remove_all(folder);
+  std::filesystem::path folder;
+  try {
+    folder = fresh_test_folder("live_path_bench", base);
+  } catch (const std::filesystem::filesystem_error& failure) {
+    std::cerr << "live_path_bench: cannot make a folder in " << base << " (LIVE_BENCH_TMPFS): " << failure.code().message() << "\n";
+    return 1;
+  }
+  int status = 0;
+  try {
+    report("warm (back to back)", "warm", folder, *count, std::chrono::milliseconds(0));
+    report(std::to_string(*pause_ms) + " ms between messages", "paused", folder, std::min(*count, 1000),
+           std::chrono::milliseconds(*pause_ms));
+  } catch (const std::exception& failure) {
+    std::cout.flush();
+    std::cerr << "live_path_bench: measured nothing: " << failure.what() << "\n";
+    status = 1;
+  }
+  std::error_code ignored;
+  std::filesystem::remove_all(folder, ignored);
+  return status;
 }

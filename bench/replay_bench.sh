@@ -10,15 +10,25 @@
 #   bench/replay_bench.sh [COUNT] [RUNS] [OLD_BUILD]     (defaults: 200000, 5, none)
 # On the disk each write costs far more (ext4 forces out the data of a file truncated and written
 # again when it is closed), so there the replay takes COUNT / 10 messages (DISK_COUNT sets it).
+# SIGNAL_SHARE (a fraction such as 0.5) makes that share of the messages write the signal file
+# (generate-messages --signals) instead of two thirds. BUILD_DIR names the build (default build).
 # OLD_BUILD, a build folder of another commit (main's, say), adds its signal-replay to the
 # alternation; its console lines must be the same as this build's, time stamps aside.
-set -euo pipefail
+source "$(dirname "$0")/bench_lib.sh" replay_bench
 cd "$(dirname "$0")/.."
 count=${1:-200000}
 runs=${2:-5}
+whole_number COUNT "$count"
+whole_number RUNS "$runs"
+disk_count=${DISK_COUNT:-$((count / 10 > 0 ? count / 10 : 1))}
+whole_number DISK_COUNT "$disk_count"
+[[ -z ${3:-} ]] || folder OLD_BUILD "$3"
 old=${3:+$(cd "$3" && pwd)}
-cmake --build build --target signal-replay generate-messages write-floor >/dev/null
-top=$PWD
+folder BUILD_DIR "${BUILD_DIR:-build}"
+build=$(cd "${BUILD_DIR:-build}" && pwd)
+signals=()
+[[ -z ${SIGNAL_SHARE:-} ]] || signals=(--signals "$SIGNAL_SHARE")
+cmake --build "$build" --target signal-replay generate-messages write-floor >/dev/null
 if [[ -n $old ]]; then
   cmake --build "$old" --target signal-replay >/dev/null
   old_replay=$old/signal-replay
@@ -44,34 +54,26 @@ place() {  # place NAME DIR COUNT
   mkdir -p "$dir"
   (
     cd "$dir"
-    "$top/build/generate-messages" "$count" > messages.jsonl
+    "$build/generate-messages" "$count" "${signals[@]}" > messages.jsonl
     # A first replay gives the list of its writes (and warms the caches).
-    "$top/build/signal-replay" messages.jsonl > console.txt 2> summary.txt
+    "$build/signal-replay" messages.jsonl > console.txt 2> summary.txt
     sed -n 's/^     MT4 signal: \(.*\) (Sent: [^)]*)$/CHANNEL_01.txt\t\1/p' console.txt > writes.txt
     local written
     written=$(sed -n 's/^  commands written: *//p' summary.txt)
-    if [[ $(wc -l < writes.txt) != "$written" ]]; then
-      echo "replay_bench: the console shows $(wc -l < writes.txt) commands, the summary $written" >&2
-      exit 1
-    fi
+    [[ $(wc -l < writes.txt) == "$written" ]] || fail "the console shows $(wc -l < writes.txt) commands, the summary ${written:-none}"
+    ((written > 0)) || fail "the replay of $count messages wrote no signal file: there is no floor to set it against"
     [[ $name == tmpfs ]] && sed -n '/handled as/,/failures/p' summary.txt
     if [[ -n $old ]]; then
       "$old_replay" messages.jsonl > old-console.txt 2>/dev/null
-      if ! cmp -s <(stamps_out console.txt) <(stamps_out old-console.txt); then
-        echo "replay_bench: the console lines differ from those of $old" >&2
-        exit 1
-      fi
+      cmp -s <(stamps_out console.txt) <(stamps_out old-console.txt) || fail "the console lines differ from those of $old"
     fi
     local replay=() floor=() previous=()
     for ((run = 0; run < runs; run++)); do
-      replay+=("$(seconds console.txt "$top/build/signal-replay" messages.jsonl)")
-      floor+=("$(seconds /dev/null "$top/build/write-floor" writes.txt)")
+      replay+=("$(seconds console.txt "$build/signal-replay" messages.jsonl)")
+      floor+=("$(seconds /dev/null "$build/write-floor" writes.txt)")
       [[ -n $old ]] && previous+=("$(seconds old-console.txt "$old_replay" messages.jsonl)")
     done
-    if [[ $(cat CHANNEL_01.txt) != "$(tail -n 1 writes.txt | cut -f 2-)" ]]; then
-      echo "replay_bench: the floor left another signal file than the replay's last write" >&2
-      exit 1
-    fi
+    [[ $(cat CHANNEL_01.txt) == "$(tail -n 1 writes.txt | cut -f 2-)" ]] || fail "the floor left another signal file than the replay's last write"
     local r f ratios=() old_ratios=()
     r=$(median "${replay[@]}")
     f=$(median "${floor[@]}")
@@ -93,5 +95,6 @@ place() {  # place NAME DIR COUNT
   rm -rf "$dir"
 }
 
+bench_at_exit 'rm -rf "/dev/shm/signal-replay-bench.$$" "$build/replay-bench.$$"'
 place tmpfs "/dev/shm/signal-replay-bench.$$" "$count"
-place disk "$top/build/replay-bench.$$" "${DISK_COUNT:-$((count / 10))}"
+place disk "$build/replay-bench.$$" "$disk_count"

@@ -6,17 +6,21 @@
 #   bench/replay_export.sh [BUILD_DIR] [MEGABYTES] [RUNS] [OLD_BUILD]     (defaults: build, 100, 5, none)
 # OLD_BUILD, a build folder of another commit, adds that build's replay of both files to the
 # alternation, with its own ratio. Works in /dev/shm so that the disk does not count; GNU time
-# comes from scripts/bootstrap.sh --bench.
-set -euo pipefail
-bash "$(dirname "$0")/../scripts/bootstrap.sh" --bench
+# comes from scripts/bootstrap.sh --bench, which it runs when time is missing.
+source "$(dirname "$0")/bench_lib.sh" replay_export
+needs /usr/bin/time
+folder BUILD_DIR "${1:-build}"
 build=$(cd "${1:-build}" && pwd)
 megabytes=${2:-100}
 runs=${3:-5}
+whole_number MEGABYTES "$megabytes"
+whole_number RUNS "$runs"
+[[ -z ${4:-} ]] || folder OLD_BUILD "$4"
 old=${4:+$(cd "$4" && pwd)}
 cmake --build "$build" --target signal-replay generate_export >/dev/null
-[[ -n $old ]] && cmake --build "$old" --target signal-replay >/dev/null
+[[ -z $old ]] || cmake --build "$old" --target signal-replay >/dev/null
 work=$(mktemp -d /dev/shm/replay_export.XXXXXX)
-trap 'rm -rf "$work"' EXIT
+bench_at_exit 'rm -rf "$work"'
 cd "$work"
 "$build/generate_export" result.json "$megabytes" --json-lines messages.jsonl
 ls -l result.json messages.jsonl | awk '{ print $5, $9 }'
@@ -24,16 +28,16 @@ ls -l result.json messages.jsonl | awk '{ print $5, $9 }'
 stamps_out() { sed -E 's/\((Received|Sent): [^)]*\)$/(\1: <time>)/' "$1"; }
 "$build/signal-replay" result.json > export.out 2> export.err || true
 "$build/signal-replay" messages.jsonl > lines.out 2> lines.err || true
-if ! cmp -s <(stamps_out export.out) <(stamps_out lines.out); then
-  echo "replay_export: the export and its JSON-lines twin print different console lines" >&2
-  exit 1
-fi
+cmp -s <(stamps_out export.out) <(stamps_out lines.out) || fail "the export and its JSON-lines twin print different console lines"
+[[ -s export.out ]] || fail "the replay of the export printed nothing: $(tail -n 1 export.err)"
 sed -n '/messages read/p;/commands written/p' export.err
 
 declare -A seconds peak
 measure() {  # measure KEY REPLAY FILE: appends its wall time and peak memory
+  rm -f time.txt
   /usr/bin/time -f '%e %M' -o time.txt "$2" "$3" > run.out 2>/dev/null || true
-  read -r s m < time.txt
+  read -r s m < <(tail -n 1 time.txt)
+  [[ $s =~ ^[0-9.]+$ && $m =~ ^[0-9]+$ ]] || fail "GNU time gave no figures for $2 $3: $(cat time.txt)"
   seconds[$1]+="$s "
   peak[$1]+="$m "
 }
@@ -53,5 +57,4 @@ report() {  # report LABEL EXPORT_KEY LINES_KEY
            label, runs, e, em, l, lm, e / l }'
 }
 report "this build" export lines
-[[ -n $old ]] && report "old build " old_export old_lines
-exit 0
+[[ -z $old ]] || report "old build " old_export old_lines

@@ -1,0 +1,148 @@
+#!/usr/bin/env bash
+# The live path measured from outside (Linux only): signal-reader and a minimal client
+# (live_process_minimal: the receive loop and the signal file's write, nothing else), each in a
+# process of its own, run on the bench's stand-in TDLib (libstand_in_tdjson.so, whose comment says
+# why its figures are sound) instead of the real one: a link of the name that the programs need,
+# in a folder that the loader searches first (LD_LIBRARY_PATH; the programs carry a RUNPATH, which
+# it overrides). The stand-in plays a session with a login and the build's first watched channel,
+# then hands out POSTS posts PAUSE_MS apart and notes for each the time from its hand-out to the
+# close of the signal file. The programs take turns RUNS times, each run in a fresh folder on
+# tmpfs (the reader with made-up credentials and an account.txt, stopped with SIGTERM at the end);
+# printed are the median and the 99th percentile of each program and what the reader adds.
+#   bench/live_process_bench.sh [BUILD_DIR] [POSTS] [PAUSE_MS] [RUNS] [OLD_BUILD]   (build, 200, 50, 5)
+# OLD_BUILD, a build folder of another commit (bench/old_build.sh makes one), adds its
+# signal-reader to the turns, on this build's stand-in. LIVE_BENCH_TMPFS names the folder to work
+# in (default /dev/shm). Every run proves that the process started ran on the stand-in: the
+# stand-in's own line, written when it is loaded, names that process, and the process's memory
+# map holds no other libtdjson. A run in which a post does not reach the signal file ends the
+# bench with one line saying so and status 1.
+source "$(dirname "$0")/bench_lib.sh" live_process_bench
+[[ $(uname -s) == Linux ]] ||
+  skip "Linux only: the stand-in TDLib sees the signal file's close through inotify, and the programs must find libtdjson through a run path"
+build=${1:-build} posts=${2:-200} pause=${3:-50} runs=${4:-5} old=${5:-}
+folder BUILD_DIR "$build"
+whole_number POSTS "$posts"
+whole_number PAUSE_MS "$pause" 0
+whole_number RUNS "$runs"
+[[ -z $old ]] || folder OLD_BUILD "$old"
+build=$(realpath "$build")
+[[ -z $old ]] || old=$(realpath "$old")
+# A build folder gets its programs brought up to date first.
+[[ ! -f $build/CMakeCache.txt ]] || cmake --build "$build" --target signal-reader live_process_minimal stand_in_tdjson >/dev/null
+[[ -z $old || ! -f $old/CMakeCache.txt ]] || cmake --build "$old" --target signal-reader >/dev/null
+[[ -f $build/libstand_in_tdjson.so ]] || fail "$build/libstand_in_tdjson.so is missing: build it first (the target stand_in_tdjson)"
+stand_in=$(realpath "$build/libstand_in_tdjson.so")
+needs readelf
+
+tmpfs=${LIVE_BENCH_TMPFS:-/dev/shm}
+folder LIVE_BENCH_TMPFS "$tmpfs"
+work=$(mktemp -d "$tmpfs/live_process_bench.XXXXXX")
+bench_at_exit 'rm -rf "$work"'
+# A program still running when the bench ends (a failure) is stopped: only the one it started.
+pid=
+bench_at_exit '[[ -z $pid ]] || { kill -KILL "$pid"; wait "$pid"; } 2>/dev/null'
+# A pause without a process of its own: a read that nothing ever answers.
+mkfifo "$work/nap"
+exec {nap}<>"$work/nap"
+nap() { read -r -t "$1" -u "$nap" _ || true; }
+
+programs=(reader minimal) label_reader="signal-reader" label_minimal="minimal client"
+declare -A program=([reader]=$build/signal-reader [minimal]=$build/live_process_minimal)
+if [[ -n $old ]]; then
+  programs+=(old) label_old="old signal-reader"
+  program[old]=$old/signal-reader
+fi
+for key in "${programs[@]}"; do
+  [[ -x ${program[$key]} ]] || fail "${program[$key]} is missing: build it first"
+done
+
+# The stand-in under every name of libtdjson that the programs need.
+mkdir "$work/tdlib"
+for key in "${programs[@]}"; do
+  # (a program that is no ELF file, a script, names none)
+  { readelf -d "${program[$key]}" 2>/dev/null || true; } | sed -n 's/.*(NEEDED).*\[\(libtdjson[^]]*\)\].*/\1/p'
+done | sort -u | while read -r needed; do ln -sf "$stand_in" "$work/tdlib/$needed"; done
+[[ -n $(ls "$work/tdlib") ]] || fail "none of the programs needs a libtdjson (readelf -d names none): they cannot run on the stand-in"
+
+# One run of program KEY, the ROUND-th, in $work/KEY.ROUND: its figures (microseconds from a post's
+# hand-out to the signal file's close, one a line) into $work/figures.KEY.ROUND.
+run_one() {
+  local key=$1 round=$2 label_var=label_$1
+  local name=${!label_var} dir=$work/$key.$round status=0 waited=0
+  mkdir -p "$dir/run"
+  echo "+15555550123" >"$dir/run/account.txt"  # the reader's account; the minimal client reads nothing
+  (
+    cd "$dir/run"
+    exec env -u TELEGRAM_PROXY -u SIGNAL_FILES_DIR -u NOTIFY_SOCKET TELEGRAM_API_ID=94575 \
+      TELEGRAM_API_HASH=0123456789abcdef0123456789abcdef LD_LIBRARY_PATH="$work/tdlib" STAND_IN_TDJSON_RECORD="$dir/record" \
+      STAND_IN_TDJSON_POSTS="$posts" STAND_IN_TDJSON_PAUSE_MS="$pause" "${program[$key]}" </dev/null >"$dir/out" 2>"$dir/err"
+  ) &
+  pid=$!
+  # The stand-in's line of its own comes at once, or the program runs on another TDLib (or none).
+  local limit=$((10 + posts * (pause + 2000) / 1000))
+  while [[ ! -f $dir/record ]]; do
+    if ! kill -0 "$pid" 2>/dev/null; then
+      wait "$pid" || status=$?
+      pid=
+      fail "$name ended (status $status) before the stand-in's posts were done: $(tail -n 1 "$dir/err")"
+    fi
+    if ((waited >= 50)) && [[ ! -f $dir/record.loaded ]]; then
+      fail "$name (pid $pid) did not load the stand-in TDLib: no line of its own after 10 s; it runs on another libtdjson, or none"
+    fi
+    ((waited < limit * 5)) ||
+      fail "the stand-in in $name (pid $pid) had not handed out its posts after $limit s: the channel was never opened, or a post's path stalls$(
+        [[ ! -s $dir/err ]] || echo "; it said: $(tail -n 1 "$dir/err")")"
+    nap 0.2
+    waited=$((waited + 1))
+  done
+  local loaded
+  loaded=$(<"$dir/record.loaded")
+  [[ $loaded == "loaded $stand_in by "*" pid $pid" ]] || fail "the stand-in's line names another process or library than $name's (pid $pid): $loaded"
+  local other
+  other=$(grep -o '/[^ ]*tdjson[^ ]*' "/proc/$pid/maps" | sort -u | grep -vxF "$stand_in" || true)
+  [[ -z $other ]] || fail "$name has another TDLib mapped beside the stand-in: $other"
+  kill -TERM "$pid"
+  wait "$pid" || status=$?
+  pid=
+  ((status == 143)) || fail "$name, stopped by SIGTERM, ended with status $status instead of 143: $(tail -n 1 "$dir/err")"
+  ! grep -q '^error ' "$dir/record" || fail "the stand-in in $name: $(sed -n 's/^error //p' "$dir/record")"
+  awk '$1 == "post" && $4 != 0 { printf "%.3f\n", ($4 - $3) / 1000 }' "$dir/record" >"$work/figures.$key.$round"
+  local reached
+  reached=$(wc -l <"$work/figures.$key.$round")
+  if ((reached == 0)); then
+    fail "none of the $posts posts handed to $name reached its signal file within 2 s (run $round); nothing was measured"
+  elif ((reached < posts)); then
+    fail "$((posts - reached)) of the $posts posts handed to $name did not reach its signal file within 2 s (run $round)"
+  fi
+  [[ ! -s $dir/err ]] || echo "  (run $round: $name said on stderr: $(head -n 1 "$dir/err"))"
+  if ((round == 1)); then echo "  $name ran on the stand-in: $loaded"; fi
+}
+
+echo "the live path from outside: $posts posts a run, $pause ms apart, $runs runs of each program taking turns, on $tmpfs"
+for ((round = 1; round <= runs; round++)); do
+  order=("${programs[@]}")
+  ((round % 2)) || order=(minimal reader ${old:+old})
+  for key in "${order[@]}"; do run_one "$key" "$round"; done
+done
+
+# Median and 99th percentile as live_path_bench takes them: the sorted list's middle, and the
+# value 99 % of the way up.
+figures() { sort -g | awk '{ v[NR - 1] = $1 } END { p = int(NR * 99 / 100); if (p > NR - 1) p = NR - 1; printf "%d %.1f %.1f\n", NR, v[int(NR / 2)], v[p] }'; }
+declare -A count median p99
+for key in "${programs[@]}"; do
+  read -r count[$key] median[$key] p99[$key] < <(cat "$work/figures.$key".* | figures)
+  label_var=label_$key
+  printf '  %-18s %6d posts: median %8.1f us  p99 %8.1f us\n' "${!label_var}" "${count[$key]}" "${median[$key]}" "${p99[$key]}"
+done
+# Each run's median beside the minimal client's of the same round, whose difference a slow spell
+# of the machine moves less than it moves the medians.
+for key in "${programs[@]}"; do
+  [[ $key != minimal ]] || continue
+  each=$(for ((round = 1; round <= runs; round++)); do
+    awk -v a="$(figures <"$work/figures.$key.$round" | cut -d' ' -f2)" -v b="$(figures <"$work/figures.minimal.$round" | cut -d' ' -f2)" 'BEGIN { print a - b }'
+  done | median_of_lines)
+  label=$([[ $key == reader ]] && echo "added by the reader" || echo "added by the old one")
+  awk -v l="$label" -v m="$(awk -v a="${median[$key]}" -v b="${median[minimal]}" 'BEGIN { print a - b }')" \
+      -v p="$(awk -v a="${p99[$key]}" -v b="${p99[minimal]}" 'BEGIN { print a - b }')" -v e="$each" 'BEGIN {
+    printf "  %-25s median %8.1f us  p99 %8.1f us  (median of the runs'"'"' differences %.1f us)\n", l, m, p, e }'
+done
