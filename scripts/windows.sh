@@ -138,7 +138,10 @@ if [[ -f $checked && $(<"$checked") == "$check_key" ]]; then
   echo "windows: this zip passed its check before"
 else
   rm -f "$checked"
-  bash scripts/windows_check.sh "$package" "$settings" || fail "the package failed its check: dist/ holds no zip"
+  bash scripts/windows_check.sh "$package" "$settings" || {
+    rm -f "$package"
+    fail "the package failed its check: dist/ holds no zip"
+  }
   echo "$check_key" >"$checked"
 fi
 

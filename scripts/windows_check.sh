@@ -38,8 +38,8 @@ if [[ -z ${TEST_NETWORK_NAMESPACE:-} ]]; then
   status=0
   bash testing/wine_in_network_namespace.sh "$prefix" bash "$0" "$settings" || status=$?
   if ((status == 77)); then
-    fail "the first start without a network needs a network namespace, and none can be made here" \
-         "(as root, with unshare and ip from iproute2): the package stays unchecked"
+    fail "no network namespace can be made here (it needs root, unshare and ip from iproute2), and the" \
+         "check runs only in one: the package stays unchecked"
   fi
   ((status == 0)) || exit 1
   say "the package holds: $((SECONDS - start)) s"
