@@ -31,8 +31,9 @@ if [[ -n ${SOURCE_DATE_EPOCH:-} ]]; then
   date=$SOURCE_DATE_EPOCH
   dated_by="SOURCE_DATE_EPOCH"
 else
-  # Root builds a checkout that may belong to another user: git would refuse to read it.
-  git=(git -c "safe.directory=$(pwd -P)")
+  # Root builds a checkout that may belong to another user: git would refuse to read it, and its
+  # status would leave the index owned by root.
+  git=(git --no-optional-locks -c "safe.directory=$(pwd -P)")
   date=$("${git[@]}" log -1 --format=%ct 2>/dev/null) ||
     fail "no git commit here to date the package by: set SOURCE_DATE_EPOCH to the date its files should carry (seconds since 1970)"
   dated_by="commit $("${git[@]}" rev-parse --short=12 HEAD)"
@@ -59,10 +60,10 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release "${launcher[@]}" "${c
 toolchain=build-windows/deps/toolchain
 if ! cmp -s "$toolchain" "$build/toolchain"; then
   cmake --build "$build" --target clean >/dev/null
+  cp "$toolchain" "$build/toolchain"
 fi
 programs=(signal-reader signal-chats signal-replay)
 nice -n 10 cmake --build "$build" -j2 --target "${programs[@]}"
-cp "$toolchain" "$build/toolchain"
 
 # The programs must run on a bare Windows: they may import only Windows' own DLLs. tdjson.dll is
 # loaded at run time, so it is no import either.
