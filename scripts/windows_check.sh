@@ -14,6 +14,20 @@
 # in the build folder). Exits with 0 when every part held; otherwise with 1 after a line saying what
 # did not. Where no network namespace can be made the check fails: it is not skipped.
 set -euo pipefail
+if (($# != 2)); then
+  echo "usage: scripts/windows_check.sh ZIP CHANNEL_SETTINGS" >&2
+  exit 2
+fi
+# The second part runs in the namespace, called as: windows_check.sh --in-namespace CHANNEL_SETTINGS
+part=whole
+if [[ $1 == --in-namespace ]]; then
+  part=in-namespace
+  shift
+else
+  zip_file=$(realpath "$1")
+  shift
+fi
+settings=$(realpath "$1")
 cd "$(dirname "$0")/.."
 root=$(pwd -P)
 work=$root/build-windows/package/check
@@ -23,20 +37,15 @@ folder=$work/signal-reader-windows-x64
 say() { echo "windows_check: $*"; }
 fail() { echo "windows_check: $*" >&2; exit 1; }
 
-if [[ -z ${TEST_NETWORK_NAMESPACE:-} ]]; then
-  if (($# != 2)); then
-    echo "usage: scripts/windows_check.sh ZIP CHANNEL_SETTINGS" >&2
-    exit 2
-  fi
-  zip_file=$(realpath "$1")
-  settings=$(realpath "$2")
+if [[ $part == whole ]]; then
   start=$SECONDS
   rm -rf "$work"
   mkdir -p "$work"
-  unzip -q "$zip_file" -d "$work" || fail "$1 does not unpack"
-  [[ -d $folder ]] || fail "$1 holds no folder signal-reader-windows-x64"
+  unzip -q "$zip_file" -d "$work" || fail "$zip_file does not unpack"
+  [[ -d $folder ]] || fail "$zip_file holds no folder signal-reader-windows-x64"
   status=0
-  bash testing/wine_in_network_namespace.sh "$prefix" bash "$0" "$settings" || status=$?
+  bash testing/wine_in_network_namespace.sh "$prefix" bash "$root/scripts/windows_check.sh" --in-namespace "$settings" ||
+    status=$?
   if ((status == 77)); then
     fail "no network namespace can be made here (it needs root, unshare and ip from iproute2), and the" \
          "check runs only in one: the package stays unchecked"
@@ -46,8 +55,7 @@ if [[ -z ${TEST_NETWORK_NAMESPACE:-} ]]; then
   exit 0
 fi
 
-# ---- inside the namespace ----
-settings=$1
+# ---- in the namespace ----
 emulator=$root/scripts/wine_run.sh
 testdata=$root/replay/testdata
 
