@@ -29,5 +29,17 @@ set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 set(CMAKE_C_FLAGS_INIT "-DU_STATIC_IMPLEMENTATION")
 set(CMAKE_CXX_FLAGS_INIT "-DU_STATIC_IMPLEMENTATION")
 
+# The same bytes from the same sources, wherever the checkout lies and whenever it is built: the
+# checkout's path becomes "." in __FILE__ and in the debug information (the libraries' sources and
+# build folders lie inside it too), and the linker leaves out the time stamp of a PE file. Options
+# of the directory rather than *_FLAGS_INIT, so that a build folder made before them gets them too.
+get_filename_component(checkout "${CMAKE_CURRENT_LIST_DIR}/.." ABSOLUTE)
+get_filename_component(checkout_real "${checkout}" REALPATH)
+add_compile_options("$<$<COMPILE_LANGUAGE:C,CXX>:-ffile-prefix-map=${checkout}=.>")
+if(NOT checkout_real STREQUAL checkout)
+  add_compile_options("$<$<COMPILE_LANGUAGE:C,CXX>:-ffile-prefix-map=${checkout_real}=.>")
+endif()
+add_link_options(LINKER:--no-insert-timestamp)
+
 # The tests run under Wine, in a Wine prefix of the build's own.
 set(CMAKE_CROSSCOMPILING_EMULATOR "${CMAKE_CURRENT_LIST_DIR}/../scripts/wine_run.sh;${CMAKE_BINARY_DIR}/wine")

@@ -15,8 +15,9 @@ for flag in "$@"; do
     # the review page in a real browser; systemd-analyze for the unit; ip for the proxy test's namespace
     --test) packages+=(chromium-headless-shell systemd iproute2) ;;
     --bench) packages+=(time chromium-headless-shell linux-perf valgrind) ;;  # peak memory; the review page's rendering; profiles
-    # the cross compiler, Wine, dpkg-source for Debian's sources, the package's zip, GoogleTest's sources
-    --windows) packages+=(g++-mingw-w64-x86-64-posix wine64 wine dpkg-dev zip unzip googletest) ;;
+    # the cross compiler, Wine, dpkg-source for Debian's sources, the package's zip, GoogleTest's
+    # sources; ip for the network namespace of the package's check and of the tests under Wine
+    --windows) packages+=(g++-mingw-w64-x86-64-posix wine64 wine dpkg-dev zip unzip googletest iproute2) ;;
     *) echo "usage: scripts/bootstrap.sh [--test] [--bench] [--windows]" >&2; exit 2 ;;
   esac
 done

@@ -4,10 +4,11 @@
 #   ICU's common library (static, with ICU's stub data), simdjson (static), GoogleTest from
 #   /usr/src/googletest, and nlohmann's headers from nlohmann-json3-dev.
 # Safe to run again: it installs only what is missing, and builds each library once for its
-# pinned source. Called by scripts/windows.sh; by hand: bash scripts/windows_deps.sh
+# pinned source and the toolchain. Called by scripts/windows.sh; by hand: bash scripts/windows_deps.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
-root=$PWD
+# The physical path, as CMake and the compiler see it (the toolchain maps it to ".").
+root=$(pwd -P)
 deps=$root/build-windows/deps
 prefix=$deps/prefix
 toolchain=$root/cmake/mingw-w64-x86_64.cmake
@@ -27,6 +28,14 @@ fail() { echo "windows_deps: $*" >&2; exit 1; }
 bash scripts/bootstrap.sh --windows
 
 mkdir -p "$deps"/{src,stamps,logs} "$prefix"
+
+# What the libraries' bytes depend on besides their sources: the toolchain file (its flags) and the
+# cross compiler's packages. A change builds them anew, so that a machine that built them before
+# has the same libraries as a new one; scripts/windows.sh compares its build folder with it too.
+toolchain_key="toolchain $(sha256sum <"$toolchain" | cut -d' ' -f1)
+$(dpkg-query -W -f='${Package} ${Version}\n' gcc-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-posix \
+    binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev)"
+[[ -f $deps/toolchain && $(<"$deps/toolchain") == "$toolchain_key" ]] || echo "$toolchain_key" >"$deps/toolchain"
 
 # A dependency's stamp holds the key it was built for; a changed key builds it anew.
 built() { [[ -f $deps/stamps/$1 && $(<"$deps/stamps/$1") == "$2" ]]; }
@@ -101,7 +110,7 @@ cross_build() {
 }
 
 # ICU's common library with the stub data.
-key="${pinned_dsc[icu]}"
+key="${pinned_dsc[icu]} $toolchain_key"
 if ! built icu "$key"; then
   fetch_source icu
   logged icu cross_build icu "$root/cmake/icu_common" -DICU_SOURCE="$deps/src/icu/source"
@@ -109,7 +118,7 @@ if ! built icu "$key"; then
 fi
 
 # simdjson, static, without its tools and tests.
-key="${pinned_dsc[simdjson]}"
+key="${pinned_dsc[simdjson]} $toolchain_key"
 if ! built simdjson "$key"; then
   fetch_source simdjson
   logged simdjson cross_build simdjson "$deps/src/simdjson" -DBUILD_SHARED_LIBS=OFF -DSIMDJSON_DEVELOPER_MODE=OFF
@@ -117,7 +126,7 @@ if ! built simdjson "$key"; then
 fi
 
 # GoogleTest and GoogleMock from Debian's googletest package, for the unit tests.
-key="googletest $(dpkg-query -W -f='${Version}' googletest)"
+key="googletest $(dpkg-query -W -f='${Version}' googletest) $toolchain_key"
 if ! built googletest "$key"; then
   logged googletest cross_build googletest /usr/src/googletest
   stamp googletest "$key"
