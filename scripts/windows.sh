@@ -7,10 +7,9 @@
 # by printing its SHA-256 and writing it to dist/signal-reader-windows-x64.zip.sha256 as sha256sum
 # does ("HASH  signal-reader-windows-x64.zip"). The zip is left in dist/ only after it passed its
 # check under Wine (scripts/windows_check.sh); a run that fails leaves no zip and no SHA-256 there.
-# CHANNELS ("id=name;id=name", several channels) or CHANNEL_ID and CHANNEL_NAME (one), when set,
-# choose the watched channels, as for scripts/reader.sh; they are kept in the build folder for
-# later builds. Safe to run again: it installs and builds only what is missing or changed, and
-# checks a zip that passed before only once.
+# One package serves every trader: the channels and the other settings are set on the Windows
+# machine, in signal-reader.env beside the programs. Safe to run again: it installs and builds
+# only what is missing or changed, and checks a zip that passed before only once.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 fail() { echo "windows: $*" >&2; exit 1; }
@@ -45,15 +44,15 @@ else
 fi
 
 build=build-windows/release
-channel=()
-[[ -n ${CHANNELS:-} ]] && channel+=("-DCHANNELS=$CHANNELS")
-[[ -n ${CHANNEL_ID:-} ]] && channel+=("-DCHANNEL_ID=$CHANNEL_ID")
-[[ -n ${CHANNEL_NAME:-} ]] && channel+=("-DCHANNEL_NAME=$CHANNEL_NAME")
+if [[ -n ${CHANNELS:-}${CHANNEL_ID:-}${CHANNEL_NAME:-} ]]; then
+  echo "windows: the channels are no part of the package any more: set CHANNELS (or CHANNEL_ID and CHANNEL_NAME) in" \
+       "signal-reader.env beside signal-reader.exe on the Windows machine"
+fi
 launcher=()
 command -v ccache >/dev/null 2>&1 && launcher+=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 # The toolchain counts only when the build folder is made.
 [[ -f $build/CMakeCache.txt ]] || launcher+=(-DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake)
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release "${launcher[@]}" "${channel[@]}" >/dev/null
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release "${launcher[@]}" >/dev/null
 # Ninja builds again what changed sources or flags touch, but not what another cross compiler would
 # build otherwise: a build folder that last built with another toolchain than windows_deps.sh's
 # libraries (its key in build-windows/deps/toolchain) is built anew.
@@ -130,16 +129,15 @@ rm -f "$package"
 sha256=$(sha256sum "$package" | cut -d' ' -f1)
 
 # The check, once for each zip: its key is the zip's SHA-256 and that of what the check runs.
-settings=$build/replay/replay_check_settings.cmake
 checked=build-windows/package/checked
 check_key="$sha256 $(cat scripts/windows_check.sh scripts/wine_run.sh testing/wine_in_network_namespace.sh \
-                      replay/replay_check.cmake replay/testdata/export.{json,out,err,signal} "$settings" |
+                      replay/replay_check.cmake replay/testdata/export.{json,out,err,signal} |
                     sha256sum | cut -d' ' -f1)"
 if [[ -f $checked && $(<"$checked") == "$check_key" ]]; then
   echo "windows: this zip passed its check before"
 else
   rm -f "$checked"
-  bash scripts/windows_check.sh "$package" "$settings" || {
+  bash scripts/windows_check.sh "$package" || {
     rm -f "$package"
     fail "the package failed its check: dist/ holds no zip"
   }

@@ -9,25 +9,21 @@
 # It all runs in a network namespace with only loopback, in a Wine prefix of the check's own
 # (build-windows/package/wine) that is made and served inside it (testing/wine_in_network_namespace.sh),
 # so that nothing of the package reaches the network. As root; called by scripts/windows.sh:
-#   scripts/windows_check.sh ZIP CHANNEL_SETTINGS
-# CHANNEL_SETTINGS names the built-in channel for replay_check.cmake (replay/replay_check_settings.cmake
-# in the build folder). Exits with 0 when every part held; otherwise with 1 after a line saying what
-# did not. Where no network namespace can be made the check fails: it is not skipped.
+#   scripts/windows_check.sh ZIP
+# Exits with 0 when every part held; otherwise with 1 after a line saying what did not. Where no
+# network namespace can be made the check fails: it is not skipped.
 set -euo pipefail
-if (($# != 2)); then
-  echo "usage: scripts/windows_check.sh ZIP CHANNEL_SETTINGS" >&2
+if (($# != 1)); then
+  echo "usage: scripts/windows_check.sh ZIP" >&2
   exit 2
 fi
-# The second part runs in the namespace, called as: windows_check.sh --in-namespace CHANNEL_SETTINGS
+# The second part runs in the namespace, called as: windows_check.sh --in-namespace
 part=whole
 if [[ $1 == --in-namespace ]]; then
   part=in-namespace
-  shift
 else
   zip_file=$(realpath "$1")
-  shift
 fi
-settings=$(realpath "$1")
 cd "$(dirname "$0")/.."
 root=$(pwd -P)
 work=$root/build-windows/package/check
@@ -44,7 +40,7 @@ if [[ $part == whole ]]; then
   unzip -q "$zip_file" -d "$work" || fail "$zip_file does not unpack"
   [[ -d $folder ]] || fail "$zip_file holds no folder signal-reader-windows-x64"
   status=0
-  bash testing/wine_in_network_namespace.sh "$prefix" bash "$root/scripts/windows_check.sh" --in-namespace "$settings" ||
+  bash testing/wine_in_network_namespace.sh "$prefix" bash "$root/scripts/windows_check.sh" --in-namespace ||
     status=$?
   if ((status == 77)); then
     fail "no network namespace can be made here (it needs root, unshare and ip from iproute2), and the" \
@@ -64,7 +60,8 @@ testdata=$root/replay/testdata
 run_reader() {
   local name=$1
   status=0
-  (cd "$folder" && env -u TELEGRAM_API_ID -u TELEGRAM_API_HASH -u TELEGRAM_PROXY -u SIGNAL_FILES_DIR \
+  (cd "$folder" && env -u TELEGRAM_API_ID -u TELEGRAM_API_HASH -u TELEGRAM_PROXY -u SIGNAL_FILES_DIR -u CHANNELS -u CHANNEL_ID \
+     -u CHANNEL_NAME -u SIGNAL_FILE_HANDOFF -u SIGNAL_MAX_AGE \
      timeout 120 "$emulator" "$prefix" "$folder/signal-reader.exe" </dev/null \
      >"$work/$name.out" 2>"$work/$name.err") || status=$?
 }
@@ -84,7 +81,7 @@ fail_with_output() {
 start=$SECONDS
 made_here=""
 [[ -f $prefix/.made-headless ]] || made_here=", with the Wine prefix made"
-cmake -DREPLAY="$folder/signal-replay.exe" "-DEMULATOR=$emulator;$prefix" -DSETTINGS="$settings" \
+cmake -DREPLAY="$folder/signal-replay.exe" "-DEMULATOR=$emulator;$prefix" \
       -DWORK="$work/replay" -DINPUT="$testdata/export.json" -DNAME=result.json \
       -DEXPECTED_OUT="$testdata/export.out" -DEXPECTED_ERR="$testdata/export.err" \
       -DEXPECTED_SIGNAL="$testdata/export.signal" -P replay/replay_check.cmake ||
