@@ -320,7 +320,7 @@ TEST_F(GapFillClientTest, AcrossAStopTheNextRunHandlesExactlyWhatTheLastHadNot) 
   td.update(td.history.deliver(post(5)));
   client->run_until_disconnected();
   client->close();
-  EXPECT_THAT(handled, ElementsAreArray({"post 1", "post 2", "post 3", "close 4 <- failed"}));
+  EXPECT_THAT(handled, ElementsAreArray({"post 1", "post 2", "post 3"})) << "the reply is not handed over";
   EXPECT_EQ(err.str(), "ERROR:messaging:message dated " + std::to_string(dated(4)) +
                            " not handled before the stop; it is handled at the next start\n"
                            "ERROR:messaging:message dated " + std::to_string(dated(5)) +
@@ -355,7 +355,7 @@ TEST_F(GapFillClientTest, AStopBeforeTheSlotsFirstMarkLeavesAMarkBelowWhatItCoul
   stop = true;
   client->run_until_disconnected();
   client->close();
-  EXPECT_THAT(handled, ElementsAreArray({"close 2 <- failed"}));
+  EXPECT_TRUE(handled.empty()) << "the reply is not handed over";
   EXPECT_EQ(content_of(mark_file()), mark_text({channel_chat, nth(2) - 1}));
   EXPECT_THAT(err.str(), HasSubstr("message dated " + std::to_string(dated(3)) + " not handled before the stop"));
 

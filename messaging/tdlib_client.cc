@@ -211,13 +211,16 @@ class TdlibClient final : public TelegramClient {
     });
   }
 
-  // Hands over the first message received that is not held back; false when none is.
+  // The one step of a hand-over: the first message received that nothing holds back, its chat
+  // and slot, the post it answers fetched, the handler, then the slot's mark. False when no
+  // message is ready.
   bool hand_over_next() {
     const auto next = next_to_hand_over();
     if (next == received_.end()) return false;
     Received taken = std::move(*next);
     received_.erase(next);
-    json& message = taken.message;
+    const json& message = taken.message;
+    // Its waits (the chat's look-up, the fetch) count only connected time, and a stop leaves them the grace.
     const TdlibRouter::Handling handling(router_);
     bool handed = false;
     try {
@@ -225,34 +228,40 @@ class TdlibClient final : public TelegramClient {
       Translated translated = translate_message(message, destination(chat_id), watch_.slots());
       const std::optional<std::size_t> slot = translated.slot;
       if (slot && catch_up_.handled_before(*slot, chat_id, integer(message, "id"))) return true;
-      IncomingMessage& incoming = translated.message;
-      cut_ = false;
-      if (translated.reply) {
-        const auto [reply_chat, reply_id] = *translated.reply;
-        const std::int64_t date = incoming.date;
-        incoming.fetch_replied = [this, reply_chat = reply_chat, reply_id = reply_id, date] {
-          try {
-            return fetch_replied(reply_chat, reply_id, date);
-          } catch (const Stopped&) {
-            cut_ = true;
-            throw;
-          } catch (const LoginNeeded&) {
-            cut_ = true;
-            throw;
-          }
-        };
+      warn_if_late(translated.message, slot, taken.received_at);
+      // A stop or the session's end during the fetch: the message is not handled, and the slot's
+      // mark stays behind it for the next start.
+      if (translated.reply && !fetch_answered(translated)) {
+        catch_up_.cut(*slot, message);
+        return true;
       }
-      warn_if_late(incoming, slot, taken.received_at);
       handed = true;
-      handler_(incoming);
+      handler_(translated.message);
       // After the handler, so after its signal file: a kill in between repeats it, never loses it.
-      if (slot && cut_) catch_up_.cut(*slot, message);
-      if (slot && !cut_) catch_up_.handled(*slot, message);
+      if (slot) catch_up_.handled(*slot, message);
     } catch (const json::exception& e) {
       warn("a message from TDLib had an unexpected shape and was ignored: " + std::string(e.what()));
     } catch (...) {
       if (!handed) received_.push_front(std::move(taken));  // to be named at the close
       throw;
+    }
+    return true;
+  }
+
+  // Fetches the post that a reply answers, before its handling, so that the handler waits on
+  // nothing: its record's fetch then gives what came, nothing when the post is gone, or the
+  // failure, which the handling reports as its own. False when a stop or the session's end cut it.
+  bool fetch_answered(Translated& translated) {
+    const auto [chat_id, message_id] = *translated.reply;
+    try {
+      std::optional<IncomingMessage> replied = fetch_replied(chat_id, message_id, translated.message.date);
+      translated.message.fetch_replied = [replied = std::move(replied)] { return replied; };
+    } catch (const Stopped&) {
+      return false;
+    } catch (const LoginNeeded&) {
+      return false;
+    } catch (const ClientError& failure) {
+      translated.message.fetch_replied = [failure]() -> std::optional<IncomingMessage> { throw failure; };
     }
     return true;
   }
@@ -414,7 +423,6 @@ class TdlibClient final : public TelegramClient {
   std::deque<Received> received_;  // in order
   bool held_by_expert_ = false;    // the last look found a slot that waits for its expert
   std::vector<bool> cut_waits_;    // per slot: a stop came while it waited for its expert
-  bool cut_ = false;               // a stop or the session's end cut the handling under way
   bool shut_down_ = false;
 };
 

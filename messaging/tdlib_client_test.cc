@@ -179,6 +179,7 @@ TEST_F(TdlibClientTest, RoutesTdlibsOwnLogFromWarningsUpToStandardErrorOnly) {
 
 TEST_F(TdlibClientTest, EachNewMessageBecomesAnIncomingMessage) {
   logged_in();
+  td.on["getRepliedMessage"] = [this](const json& request) { td.answer_error(request, 404, "Not Found"); };
   td.on["getChat"] = [this](const json& request) {
     td.answer(request, {{"@type", "chat"},
                         {"id", request["chat_id"]},
@@ -335,7 +336,7 @@ TEST_F(TdlibClientTest, ASessionEndedElsewhereEndsEveryOperationAndNoNewInstance
            td.update(FakeTdlib::authorization("authorizationStateClosed"));
          };
        },
-       false, true, {"close: the session ended"}},
+       false, true, {}},  // the handler is not entered: the message was not handled
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -405,6 +406,7 @@ TEST_F(TdlibClientTest, MessagesReceivedBeforeTheRegistrationAreHandedOverWhenTh
 
 TEST_F(TdlibClientTest, OnlyARepliesWithinTheSameChatAreRepliesAndScheduledPostsWaitUntilPublished) {
   logged_in();
+  td.on["getRepliedMessage"] = [this](const json& request) { td.answer_error(request, 404, "Not Found"); };
   open();
   client->start("+1");
   td.update(FakeTdlib::new_message(
@@ -426,7 +428,9 @@ TEST_F(TdlibClientTest, OnlyARepliesWithinTheSameChatAreRepliesAndScheduledPosts
   EXPECT_FALSE(delivered[1].fetch_replied) << delivered[1].text;
   EXPECT_TRUE(delivered[2].fetch_replied) << delivered[2].text;
   EXPECT_EQ(delivered[3].date, 1700003600) << "the scheduled post counts once, when published";
-  EXPECT_TRUE(td.requests("getRepliedMessage").empty()) << "nothing fetched from another chat";
+  const std::vector<json> fetched = td.requests("getRepliedMessage");
+  ASSERT_EQ(fetched.size(), 1u) << "nothing fetched from another chat";
+  EXPECT_EQ(fetched[0]["message_id"], 22) << "only the reply within the channel";
 }
 
 // The fetch's time-out counts only connected time: through an outage it keeps waiting, and the
@@ -475,7 +479,8 @@ TEST_F(TdlibClientTest, TheFetchOutlastsAnOutageAndOnlyConnectedTimeCountsToward
 // Flood control: TDLib waits out short flood waits by itself (its "Delay" warnings) and answers
 // late; past 60 s of them it answers 429 "retry after N". The fetch waits up to 2 minutes of
 // connected time for an answer, asks again after each N within 10 minutes of its first request,
-// and gives up at once on an N that would end past them. Messages received meanwhile wait.
+// and gives up at once on an N that would end past them. Messages received meanwhile wait. The
+// fetch comes before each hand-over: the time it took shows as the time since the last handling.
 TEST_F(TdlibClientTest, AFetchHeldByFloodControlWaitsAndAsksAgainWithinTenMinutes) {
   logged_in();
   std::map<std::int64_t, int> asked;
@@ -493,13 +498,18 @@ TEST_F(TdlibClientTest, AFetchHeldByFloodControlWaitsAndAsksAgainWithinTenMinute
   };
   std::vector<std::string> outcomes;
   open();
+  FakeTdlib::Clock::time_point last_handled{};
   client->register_message_handler([&](const IncomingMessage& message) {
-    const auto began = td.clock;
+    const std::size_t sent = td.sent.size();
     const std::string outcome = fetch_outcome(message);
-    outcomes.push_back(outcome + " (" + std::to_string(std::chrono::duration_cast<std::chrono::seconds>(td.clock - began).count()) + " s)");
+    EXPECT_EQ(td.sent.size(), sent) << "the handler waits on nothing";
+    outcomes.push_back(outcome + " (" + std::to_string(std::chrono::duration_cast<std::chrono::seconds>(td.clock - last_handled).count()) +
+                       " s)");
+    last_handled = td.clock;
     if (message.text == "r4") stop = true;
   });
   client->start("+1");
+  last_handled = td.clock;
   for (std::int64_t id : {61, 62, 63, 64})
     td.update(FakeTdlib::new_message(FakeTdlib::message(channel_chat, id, 1700000000 + id, FakeTdlib::text("r" + std::to_string(id - 60)),
                                                         FakeTdlib::reply_to(channel_chat, 60))));
@@ -583,7 +593,8 @@ TEST_F(TdlibClientTest, RepliesInChatsThatNoSlotWatchesAreNotFetched) {
   ASSERT_TRUE(delivered[2].fetch_replied);
   EXPECT_EQ(delivered[2].id, 83);
   const std::vector<json> fetched = td.requests("getRepliedMessage");
-  EXPECT_TRUE(fetched.empty()) << "nothing fetched until the channel's reply is handled";
+  ASSERT_EQ(fetched.size(), 1u) << "only the channel's reply is fetched";
+  EXPECT_EQ(fetched[0]["chat_id"], channel_chat);
 }
 
 // Telegram turns a basic group that grows into a supergroup with a new chat id. The reader
@@ -682,6 +693,80 @@ TEST_F(TdlibClientTest, MembershipLostRegainedOrEndingWhileRunningIsWarnedAbout)
             "WARNING:messaging:message dated 1700000003 handed over 86407 seconds after it was posted\n");
 }
 
+// The post that a reply answers is fetched in the client's run, before the hand-over, through
+// the router's one wait: the handler then waits on nothing (its fetch sends nothing and takes no
+// time). A 429 and a lost link are waited out before the hand-over; a stop or the session's end
+// during the fetch happens before it, so the handler is not entered and the reply is left.
+TEST_F(TdlibClientTest, AReplysPostIsFetchedBeforeItsHandlingWhichWaitsOnNothing) {
+  struct Case {
+    const char* name;
+    std::function<void(const json& request, int asked)> answer;  // TDLib's side of getRepliedMessage
+    std::vector<std::string> outcomes;
+    std::string err;
+  };
+  const json post = FakeTdlib::message(channel_chat, 90, 1600000090, FakeTdlib::text("POST"));
+  const std::vector<Case> cases = {
+      {"answered", [&](const json& request, int) { td.answer(request, post); }, {"close: POST@1600000090"}, ""},
+      {"the post is gone", [&](const json& request, int) { td.answer_error(request, 404, "Not Found"); }, {"close: nothing"}, ""},
+      {"a 429, then the answer",
+       [&](const json& request, int asked) {
+         asked == 1 ? td.answer_error(request, 429, "Too Many Requests: retry after 20") : td.answer(request, post);
+       },
+       {"close: POST@1600000090"},
+       "WARNING:messaging:the message dated 1700000091 waits 20 seconds for Telegram's flood control before the fetch of the "
+       "replied-to message is asked again\n"},
+      {"the link lost while it waits, then back",
+       [&](const json& request, int) {
+         td.update(FakeTdlib::connection("connectionStateConnecting"));
+         td.later(FakeTdlib::connection("connectionStateReady"), 300s);
+         td.later(FakeTdlib::answer_object(request, post), 1s);
+       },
+       {"close: POST@1600000090"}, ""},
+      {"a stop, the answer after the grace",
+       [&](const json& request, int) {
+         stop = true;
+         td.later(FakeTdlib::answer_object(request, post), 8s);
+       },
+       {}, "ERROR:messaging:message dated 1700000091 not handled before the stop; it is handled at the next start\n"},
+      {"the session ended",
+       [&](const json& request, int) {
+         td.update(FakeTdlib::authorization("authorizationStateLoggingOut"));
+         td.answer_error(request, 401, "Unauthorized");
+         td.update(FakeTdlib::authorization("authorizationStateClosed"));
+       },
+       {}, "ERROR:messaging:message dated 1700000091 not handled before the Telegram session was ended; it is handled at the next start\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    next_case();
+    stop = false;
+    logged_in();
+    int asked = 0;
+    td.on["getRepliedMessage"] = [&](const json& request) { c.answer(request, ++asked); };
+    std::vector<std::string> outcomes;
+    open();
+    client->register_message_handler([&](const IncomingMessage& message) {
+      const std::size_t sent = td.sent.size();
+      const FakeTdlib::Clock::time_point at = td.clock;
+      outcomes.push_back(fetch_outcome(message));
+      EXPECT_EQ(td.sent.size(), sent) << "the handler sent TDLib something";
+      EXPECT_EQ(td.clock, at) << "the handler waited";
+      stop = true;
+    });
+    client->start("+1");
+    td.update(FakeTdlib::new_message(
+        FakeTdlib::message(channel_chat, 91, 1700000091, FakeTdlib::text("close"), FakeTdlib::reply_to(channel_chat, 90))));
+    try {
+      client->run_until_disconnected();
+    } catch (const LoginNeeded&) {
+    }
+    client->close();
+    EXPECT_EQ(outcomes, c.outcomes);
+    EXPECT_EQ(err.str(), c.err);
+  }
+  stop = false;
+}
+
 // A stop goes on for the grace: the handling under way finishes when its answer comes, and
 // what was already received is handled; what is left then (the handling that the stop cut
 // included) is named, and left for the next start. A stop that the system ends the process
@@ -699,11 +784,9 @@ TEST_F(TdlibClientTest, AStopFinishesWhatWasReceivedWithinTheGraceAndReportsTheR
       "ERROR:messaging:message dated 1700000042 not handled before the stop; it is handled at the next start\n";
   const std::vector<Case> cases = {
       {"the answer comes within the grace", 2s, false, {"close: POST@1600000040", "after: nothing"}, ""},
-      {"no answer within the grace", 8s, false,
-       {"close: stopped before Telegram answered the fetch of the replied-to message"}, both_left},
+      {"no answer within the grace", 8s, false, {}, both_left},  // the handler is not entered
       {"the answer comes within the shorter grace", 1s, true, {"close: POST@1600000040", "after: nothing"}, ""},
-      {"the answer comes after the shorter grace", 3s, true,
-       {"close: stopped before Telegram answered the fetch of the replied-to message"}, both_left},
+      {"the answer comes after the shorter grace", 3s, true, {}, both_left},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
