@@ -14,7 +14,7 @@ CatchUp::CatchUp(std::string folder, const Watch& watch, const ChatTable& chats,
       err_(err),
       marks_(std::move(folder), watch.slots().channels.size(), err),
       owed_(watch.slots().channels.size()),
-      kept_(owed_.size()),
+      in_file_(owed_.size()),
       failing_(owed_.size()),
       frozen_(owed_.size()) {}
 
@@ -119,7 +119,7 @@ KeptMarks& CatchUp::marks() {
   if (!loaded_) {
     loaded_ = true;
     for (std::size_t slot = 0; slot < owed_.size(); ++slot)
-      kept_[slot] = marks_.load(slot, slot_chats(slot), channel_name(slot)).has_value();
+      in_file_[slot] = marks_.load(slot, slot_chats(slot), channel_name(slot)).has_value();
   }
   return marks_;
 }
@@ -166,7 +166,7 @@ void CatchUp::fill_chat(std::size_t slot, std::int64_t chat_id, std::int64_t mar
 void CatchUp::keep(std::size_t slot, const std::function<void()>& write, const char* meanwhile) {
   try {
     write();
-    kept_[slot] = true;
+    in_file_[slot] = true;
     failing_[slot] = false;
   } catch (const std::runtime_error& e) {
     if (failing_[slot]) return;
@@ -178,8 +178,8 @@ void CatchUp::keep(std::size_t slot, const std::function<void()>& write, const c
 // The next start handles the message when the mark in the slot's file is behind it, in its chat
 // or in the basic group whose supergroup it is in; a slot without one gets one just below it.
 bool CatchUp::left_for_next_start(const Left& left) {
-  if (!kept_[left.slot]) keep(left.slot, [&] { marks_.move_to(left.slot, left.chat_id, left.message_id - 1); }, "");
-  if (!kept_[left.slot]) return false;
+  if (!in_file_[left.slot]) keep(left.slot, [&] { marks_.move_to(left.slot, left.chat_id, left.message_id - 1); }, "");
+  if (!in_file_[left.slot]) return false;
   const std::optional<Mark> mark = marks_.get(left.slot);
   return mark && (mark->chat_id == left.chat_id || left.chat_id == followed_chat(left.slot));
 }

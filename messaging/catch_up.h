@@ -94,7 +94,7 @@ class CatchUp {
   KeptMarks marks_;
   bool loaded_ = false;
   std::vector<bool> owed_;     // a fill, per slot
-  std::vector<bool> kept_;     // the slot's mark is in its file (read, or written since)
+  std::vector<bool> in_file_;  // the slot's mark is in its file (read, or written since)
   std::vector<bool> failing_;  // the last write of the slot's mark failed, and was named
   std::vector<bool> frozen_;   // a handling of the slot was cut: its mark stays this run
   std::vector<Left> cut_;

@@ -61,7 +61,7 @@ class HandOverGate {
 
 /// A user-account messaging client. All operations run on the caller's thread, and messages are
 /// delivered to the handler only from inside run_until_disconnected, one after the other; what
-/// arrives earlier (during start, before the registration) is kept for the run, in order.
+/// arrives earlier (during start, before the registration) waits for the run, in order.
 class MessagingClient {
  public:
   virtual ~MessagingClient() = default;

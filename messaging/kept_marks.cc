@@ -10,7 +10,7 @@
 #include <stdexcept>
 #include <utility>
 
-#include "messaging/durable_file.h"
+#include "platform/durable_file.h"
 
 namespace {
 

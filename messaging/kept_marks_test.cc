@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "messaging/durable_file.h"
+#include "platform/durable_file.h"
 #include "platform/private_folder.h"
 #include "testing/wine.h"
 #include "testing/test_folder.h"

@@ -1,24 +1,10 @@
-// TDLib's JSON interface: the five C functions of libtdjson that the client uses, and a seam
-// over them so that tests can play TDLib's side.
+// TDLib's JSON interface as the client reaches it: a seam over the five C functions of libtdjson
+// (platform/tdjson_c.h), so that tests can play TDLib's side.
 #pragma once
 
 #include <functional>
 
-extern "C" {
-/// Returns an identifier for a new TDLib instance; the instance starts with the first request.
-int td_create_client_id();
-/// Sends a JSON-serialized request to the instance `client_id`.
-void td_send(int client_id, const char* request);
-/// Waits up to `timeout` seconds for an update or an answer of any instance; null when none.
-/// The text stays valid until the next td_receive or td_execute on the same thread.
-const char* td_receive(double timeout);
-/// Runs one of the few synchronous requests (log settings among them); returns its answer.
-const char* td_execute(const char* request);
-/// Called with TDLib's own log messages; level 0 fatal, 1 error, 2 warning, higher is chatter.
-typedef void (*td_log_message_callback_ptr)(int verbosity_level, const char* message);
-/// Routes TDLib's log messages up to `max_verbosity_level` to `callback`.
-void td_set_log_message_callback(int max_verbosity_level, td_log_message_callback_ptr callback);
-}
+#include "platform/tdjson_c.h"
 
 /// The JSON interface as the client reaches it. Every call goes through here, never to the C
 /// functions directly, so a stand-in can answer instead of TDLib.

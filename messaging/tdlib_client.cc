@@ -1,6 +1,7 @@
 #include "messaging/tdlib_client.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <deque>
 #include <iostream>
 #include <optional>
@@ -31,17 +32,17 @@ constexpr std::chrono::milliseconds expert_poll{50};
 // TDLib's log levels: 0 fatal, 1 error, 2 warning.
 constexpr int tdlib_log_level = 2;
 
-// TDLib logs from its own threads; the sink is a standard stream there, whose writes are safe.
-std::ostream* tdlib_log = &std::cerr;
-
+// TDLib logs from its own threads, into the process's standard error and nowhere else: each
+// line in one write, which the C library keeps whole among the program's own lines there.
 void log_tdlib_message(int verbosity_level, const char* message) {
   const char* level = verbosity_level <= 0 ? "CRITICAL" : verbosity_level == 1 ? "ERROR" : "WARNING";
   std::string text = message != nullptr ? message : "";
   while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
   std::replace(text.begin(), text.end(), '\n', ' ');
   std::replace(text.begin(), text.end(), '\r', ' ');
-  std::string line = std::string(level) + ":tdlib:" + text + "\n";
-  *tdlib_log << line << std::flush;
+  const std::string line = std::string(level) + ":tdlib:" + text + "\n";
+  std::fwrite(line.data(), 1, line.size(), stderr);
+  std::fflush(stderr);
 }
 
 class TdlibClient final : public TelegramClient {
@@ -435,7 +436,6 @@ std::unique_ptr<TelegramClient> open_tdlib_client(TdlibSettings settings, LoginQ
   } catch (const std::runtime_error& e) {
     throw ClientError(FailureKind::other, std::string("cannot open the Telegram session: ") + e.what());
   }
-  tdlib_log = &err;
   td.execute(R"({"@type":"setLogStream","log_stream":{"@type":"logStreamEmpty"}})");
   td.execute(
       (R"({"@type":"setLogVerbosityLevel","new_verbosity_level":)" + std::to_string(tdlib_log_level) + "}").c_str());

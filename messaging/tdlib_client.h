@@ -70,7 +70,7 @@ class TelegramClient : public MessagingClient {
  public:
   /// Sends one TDLib request (a td_api.tl function object) and returns its answer, which may be
   /// an "error" object; a 429 "retry after N" is asked again after N seconds while the patience
-  /// lasts. New messages that come meanwhile are kept for the run. Throws ClientError when no
+  /// lasts. New messages that come meanwhile wait for the run. Throws ClientError when no
   /// answer comes in time, Stopped on a stop, LoginNeeded when the session ended.
   virtual nlohmann::json call(nlohmann::json query, const std::string& what) = 0;
 
@@ -82,7 +82,8 @@ class TelegramClient : public MessagingClient {
 };
 
 /// Opens the client: creates the database directory private to the user, routes TDLib's log
-/// to `err` ("WARNING:tdlib:...") with nothing else logged, and returns the client. Its login
+/// from warnings up to the process's standard error ("WARNING:tdlib:..."), the same for every
+/// client, with nothing else logged, and returns the client. Its login
 /// asks `questions`; its warnings go to `err`; `observer`, when given, hears each wait for TDLib
 /// and the troubles that the service's status shows (a watched chat the account is not in, a
 /// fetch waiting for flood control). Nothing is sent to TDLib before start. Throws ClientError

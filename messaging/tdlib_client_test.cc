@@ -169,9 +169,11 @@ TEST_F(TdlibClientTest, RoutesTdlibsOwnLogFromWarningsUpToStandardErrorOnly) {
                              R"({"@type":"getOption","name":"version"})"}));
   ASSERT_NE(td.log_callback, nullptr);
   EXPECT_EQ(td.log_level, 2);
+  // TDLib's own threads write there: the process's standard error, whichever client set it up.
+  ::testing::internal::CaptureStderr();
   td.log_callback(2, "[ 2][t 4][1700000000.5][Session.cpp:1][#1]\tconnection closed\n");
   td.log_callback(1, "[ 1][t 1][1700000001.5][Td.cpp:2][#1]\tfirst\nsecond\n");
-  EXPECT_EQ(err.str(),
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
             "WARNING:tdlib:[ 2][t 4][1700000000.5][Session.cpp:1][#1]\tconnection closed\n"
             "ERROR:tdlib:[ 1][t 1][1700000001.5][Td.cpp:2][#1]\tfirst second\n");
   EXPECT_TRUE(td.sent.empty()) << "nothing reaches TDLib before start";

@@ -25,8 +25,6 @@ std::vector<std::string_view> split_at(std::string_view text, char separator) {
 
 std::vector<std::string_view> split_lines(std::string_view text) { return split_at(text, '\n'); }
 
-std::vector<std::string_view> split_words(std::string_view line) { return split_at(line, ' '); }
-
 std::string_view first_word(std::string_view line) { return line.substr(0, line.find(' ')); }
 
 std::string_view cut_before_parenthesis(std::string_view line) { return line.substr(0, line.find('(')); }

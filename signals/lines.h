@@ -1,4 +1,4 @@
-// Lines and words of a text: split at line feeds and single spaces, cut at a parenthesis.
+// Lines of a text and their first words: split at line feeds and single spaces, cut at a parenthesis.
 #pragma once
 
 #include <string_view>
@@ -6,9 +6,6 @@
 
 /// Splits at every line feed (a carriage return stays in its line). Always at least one line.
 std::vector<std::string_view> split_lines(std::string_view text);
-
-/// Splits at every single space (two spaces give an empty word; tabs are no separator).
-std::vector<std::string_view> split_words(std::string_view line);
 
 /// The first word of a line: all before its first space (empty when it begins with one).
 std::string_view first_word(std::string_view line);

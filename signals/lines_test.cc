@@ -5,10 +5,9 @@
 #include <string_view>
 #include <vector>
 
-TEST(Split, LinesAtLineFeedsWordsAtSingleSpaces) {
+TEST(Split, LinesAtLineFeedsTheFirstWordAtASingleSpace) {
   EXPECT_EQ(split_lines("A\r\nB\n\nC"), (std::vector<std::string_view>{"A\r", "B", "", "C"}));
   EXPECT_EQ(split_lines(""), (std::vector<std::string_view>{""}));
-  EXPECT_EQ(split_words("A  B\tC "), (std::vector<std::string_view>{"A", "", "B\tC", ""}));
   EXPECT_EQ(first_word("EURUSD | BUY"), "EURUSD");
   EXPECT_EQ(first_word(" EURUSD | BUY"), "");
   EXPECT_EQ(first_word("EURUSD|BUY"), "EURUSD|BUY");

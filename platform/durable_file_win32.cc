@@ -1,4 +1,4 @@
-#include "messaging/durable_file.h"
+#include "platform/durable_file.h"
 
 #include <windows.h>
 

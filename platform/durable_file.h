@@ -1,6 +1,6 @@
 // A small file replaced whole so that a kill or a power loss at any moment leaves either the old
-// content or the new one, never a mix: the one part of the kept marks that depends on the
-// operating system (durable_file_posix.cc; durable_file_win32.cc replaces with MoveFileEx).
+// content or the new one, never a mix, as the kept marks need it: a new file, flushed, renamed
+// over the old one (durable_file_win32.cc replaces with MoveFileEx), the folder flushed.
 #pragma once
 
 #include <string>
