@@ -139,8 +139,12 @@ std::string ServiceStatus::expert_wait_text() const {
   std::string text;
   for (const auto& [slot, since] : expert_waits_) {
     const long long seconds = std::chrono::duration_cast<std::chrono::seconds>(now_() - since).count();
-    text += (text.empty() ? "waiting for the expert to take " : ", ") + std::string("slot ") + std::to_string(slot) + "'s command (" +
-            std::to_string(std::max(seconds, 0LL)) + " s)";
+    text.append(text.empty() ? "waiting for the expert to take " : ", ")
+        .append("slot ")
+        .append(std::to_string(slot))
+        .append("'s command (")
+        .append(std::to_string(std::max(seconds, 0LL)))
+        .append(" s)");
   }
   return text;
 }
