@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "signals/keyword_search.h"
+#include "signals/lines.h"
 #include "signals/reader_rule.h"
 #include "signals/symbols.h"
 #include "signals/target_indexes.h"
@@ -30,6 +31,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (number_scan(text) != general_path::number_scan(text)) differ("number_scan", text);
   if (first_digit(text) != general_path::first_digit(text)) differ("first_digit", text);
   if (clean_candidate(text) != general_path::clean_candidate(text)) differ("clean_candidate", text);
+  {
+    const std::vector<std::string_view> lines = split_lines(upper);
+    const std::string_view candidate = symbol_candidate(lines, false);
+    if (resolve_symbol(candidate, lines) != general_path::resolve_symbol(candidate, lines)) differ("resolve_symbol", upper);
+  }
   if (remove_target_indexes(upper) != general_path::remove_target_indexes(upper)) differ("remove_target_indexes", upper);
   for (std::size_t i = 0; i < text.size();) {
     const int32_t c = next_code_point(text, i);

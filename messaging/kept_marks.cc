@@ -118,12 +118,15 @@ std::optional<Mark> parse_mark(std::string_view text, std::string& why) {
 }
 
 KeptMarks::KeptMarks(std::string folder, std::size_t slot_count, std::ostream& err)
-    : folder_(std::move(folder)), marks_(slot_count), err_(err) {}
+    : folder_(std::move(folder)), marks_(slot_count), err_(err) {
+  // Made once: every handled message writes its slot's mark.
+  for (std::size_t slot = 0; slot < slot_count; ++slot) paths_.push_back(mark_path(folder_, slot));
+}
 
 std::optional<Mark> KeptMarks::load(std::size_t slot, const std::vector<std::int64_t>& slot_chats, const std::string& channel) {
   std::optional<Mark>& kept = marks_.at(slot);
   kept.reset();
-  const std::string path = mark_path(folder_, slot);
+  const std::string& path = paths_[slot];
   std::string why;
   try {
     std::string text;
@@ -171,7 +174,7 @@ void KeptMarks::move_to(std::size_t slot, std::int64_t new_chat_id, std::int64_t
 
 void KeptMarks::keep(std::size_t slot, const Mark& mark) {
   marks_.at(slot) = mark;
-  const std::string path = mark_path(folder_, slot);
+  const std::string& path = paths_[slot];
   try {
     write_file_durably(path, mark_text(mark));
   } catch (const std::runtime_error& e) {

@@ -75,6 +75,7 @@ class KeptMarks {
   void keep(std::size_t slot, const Mark& mark);
 
   std::string folder_;
+  std::vector<std::string> paths_;  // each slot's file
   std::vector<std::optional<Mark>> marks_;
   std::ostream& err_;
 };

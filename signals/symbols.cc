@@ -1,6 +1,7 @@
 #include "signals/symbols.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "signals/keyword_search.h"
 #include "signals/lines.h"
@@ -65,17 +66,42 @@ bool is_entry(std::string_view cleaned) {
          });
 }
 
+// The letters of each entry: an entry can occur on a line only where each of its letters does.
+const std::array<std::uint32_t, _Symbols.size()>& entry_letters() {
+  static const std::array<std::uint32_t, _Symbols.size()> letters = [] {
+    std::array<std::uint32_t, _Symbols.size()> each{};
+    for (std::size_t i = 0; i < _Symbols.size(); ++i) each[i] = letters_of(_Symbols[i]);
+    return each;
+  }();
+  return letters;
+}
+
 }  // namespace
 
 std::string resolve_symbol(std::string_view candidate, const std::vector<std::string_view>& lines) {
   std::string cleaned = clean_candidate(candidate);
   if (is_entry(cleaned)) return cleaned;
   // Every entry against every line with no early stop: the last hit wins, so the latest line
-  // with any entry decides, and on that line the entry latest in the table.
+  // with any entry decides, and on that line the entry latest in the table. An entry with a
+  // letter that the line lacks is no hit there, and needs no search.
+  const std::array<std::uint32_t, _Symbols.size()>& letters = entry_letters();
+  std::string_view found;
+  for (const auto line : lines) {
+    const std::uint32_t line_letters = letters_of(line);
+    for (std::size_t i = 0; i < _Symbols.size(); ++i)
+      if ((letters[i] & ~line_letters) == 0 && holds(line, _Symbols[i])) found = _Symbols[i];
+  }
+  if (!found.empty()) return std::string(found);
+  return cleaned;
+}
+
+std::string general_path::resolve_symbol(std::string_view candidate, const std::vector<std::string_view>& lines) {
+  std::string cleaned = general_path::clean_candidate(candidate);
+  if (!cleaned.empty() && std::find(_Symbols.begin(), _Symbols.end(), cleaned) != _Symbols.end()) return cleaned;
   std::string_view found;
   for (const auto line : lines)
     for (const auto entry : _Symbols)
-      if (holds(line, entry)) found = entry;
+      if (line.find(entry) != std::string_view::npos) found = entry;
   if (!found.empty()) return std::string(found);
   return cleaned;
 }

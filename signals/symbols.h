@@ -31,6 +31,9 @@ std::string clean_candidate(std::string_view candidate);
 namespace general_path {
 /// clean_candidate without its ASCII shortcut (see text.h).
 std::string clean_candidate(std::string_view candidate);
+/// resolve_symbol with a plain search of every entry on every line, none ruled out by its
+/// letters, and the general clean_candidate.
+std::string resolve_symbol(std::string_view candidate, const std::vector<std::string_view>& lines);
 }  // namespace general_path
 
 /// resolve_symbol with the candidate taken from all lines, link lines included.

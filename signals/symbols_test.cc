@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+#include <random>
+#include <string>
+#include <vector>
+
 #include <set>
 
 #include "signals/lines.h"
@@ -55,4 +61,27 @@ TEST(Symbols, OpenParserSkipsLinkLinesForTheCandidate) {
   const auto lines = split_lines("HTTP://T.ME/X | Y\nNEWS");
   EXPECT_EQ(symbol_candidate(lines, true), "");
   EXPECT_EQ(symbol_candidate(lines, false), "HTTP://T.ME/X");
+}
+
+// The search with its letter filter finds what the plain search of every entry on every line
+// finds, on generated posts of table entries, pieces of them and other words, over lines.
+TEST(Symbols, TheLetterFilterFindsWhatThePlainSearchFinds) {
+  static const char* const pieces[] = {"EUR", "USD", "GBP", "JPY", "XAU", "GOLD", "US30", "GER30", "NAS100", "AUS200",
+                                       "CRUDE", "OIL", "BTC", "XRP", "EURUSD", "XAUUSD", "CRUDEOIL", "ZAR", "CAD", "CHF",
+                                       " ", " | ", "\n", "\r", "/", ",", "BUY", "SELL", "@", "1.09", "SL", "TP",
+                                       "\xC3\x9F", "\xF0\x9F\x94\xA5", "HTTP", "\xFF"};
+  std::mt19937 random(1385294675);
+  std::uniform_int_distribution<std::size_t> length(0, 30);
+  std::uniform_int_distribution<std::size_t> piece(0, std::size(pieces) - 1);
+  std::size_t found = 0;
+  for (int n = 0; n < 20000; ++n) {
+    std::string text;
+    for (std::size_t i = length(random); i > 0; --i) text += pieces[piece(random)];
+    const std::vector<std::string_view> lines = split_lines(text);
+    const std::string_view candidate = symbol_candidate(lines, n % 2 == 0);
+    const std::string resolved = resolve_symbol(candidate, lines);
+    ASSERT_EQ(resolved, general_path::resolve_symbol(candidate, lines)) << text;
+    found += std::find(_Symbols.begin(), _Symbols.end(), resolved) != _Symbols.end();
+  }
+  EXPECT_GT(found, 10000u) << "most texts name an entry, so the search is what is held";
 }
