@@ -193,6 +193,10 @@ TEST_F(FileInPlace, AFileWhoseDeletionIsPendingCountsAsTakenOutAndTheWriteLandsO
 #ifndef _WIN32
   GTEST_SKIP() << "on this system a deleted file is gone at once";
 #else
+  // Wine keeps the name of a file whose deletion is pending, lets it be opened and written, and
+  // removes it with what was written at the last close: Windows refuses the open meanwhile (or,
+  // since Windows 10, frees the name at once), which this test plays.
+  if (under_wine()) GTEST_SKIP() << "Wine lets a file whose deletion is pending be opened and written";
   ASSERT_FALSE(write_in_place(file_utf8(), "/open EURUSD,SELL,1.09,1.10,1.08,-1,-1,1700000000"));
   Holder holder(file(), FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
   ASSERT_TRUE(DeleteFileW(file().c_str()));

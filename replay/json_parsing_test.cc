@@ -59,6 +59,24 @@ TEST(FastJson, JsonLinesWhereTheLibrariesCouldPart) {
       R"({"id": 1, "date": 5, "peer": {"type": "channel", "id": 5}, "reply_to": "3"})"s,
       R"([1, 2])"s,
       R"("text")"s,
+      // The plainest lines, read without a parser, and those just beyond them.
+      " {\"id\" :1 ,\t\"date\":\r5, \"peer\" : { \"id\": 5 , \"type\" : \"chat\" } , \"text\" : \"a\\nb\\t\\\"c\\\\d\\/\\b\\f\\r\" } "s,
+      "{\"id\": 1, \"date\": 5, \"peer\": {\"type\": \"channel\", \"id\": 5}, \"text\": \"\xC3\xA9\xE2\x82\xAC\xF0\x9F\x94\xA5\x7F\"}"s,
+      "{\"id\": 1, \"date\": 5, \"peer\": {\"type\": \"channel\", \"id\": 5}, \"text\": \"\xC0\x80\"}"s,          // overlong
+      "{\"id\": 1, \"date\": 5, \"peer\": {\"type\": \"channel\", \"id\": 5}, \"text\": \"\xED\xA0\x80\"}"s,      // a surrogate
+      "{\"id\": 1, \"date\": 5, \"peer\": {\"type\": \"channel\", \"id\": 5}, \"text\": \"\xF4\x90\x80\x80\"}"s,  // past U+10FFFF
+      "{\"id\": 1, \"date\": 5, \"peer\": {\"type\": \"channel\", \"id\": 5}, \"text\": \"tab\there\"}"s,           // a raw tab
+      R"({"id": 01, "date": 5, "peer": {"type": "channel", "id": 5}})"s,
+      R"({"id": -0, "date": 5, "peer": {"type": "channel", "id": 5}})"s,
+      R"({"id": 1e2, "date": 5, "peer": {"type": "channel", "id": 5}})"s,
+      R"({"id": 1, "date": 5, "peer": {"type": "channel", "id": 5, "name": "x"}})"s,
+      R"({"id": 1, "date": 5, "peer": {"type": "channel"}})"s,
+      R"({"id": 1, "date": 5, "peer": {"type": "channel", "id": 5}, "text": 7})"s,
+      R"({"id": 1, "date": 5, "peer": {"type": "channel", "id": 5}, "reply_to": -3})"s,
+      R"({"id": 1, "date": 5, "peer": {"type": "channel", "id": 5},})"s,
+      R"({"id": 1, "date": 5, "peer": {"type": "channel", "id": 5}})"s "}"s,
+      R"({"id": 1, "date": 5, "peer": {"type": "channel", "id": 5}, "text": "unclosed)"s,
+      R"({"date": 5, "peer": {"type": "channel", "id": 5}})"s,
   };
   for (const std::string& line : lines) expect_same(plain_line + "\n" + line + "\n");
   // Beyond simdjson's share a line goes the general way at once, and reads the same.
