@@ -20,7 +20,7 @@ struct InPlaceFailure {
 std::optional<InPlaceFailure> write_in_place(const std::string& path, std::string_view bytes);
 
 /// True when the file at `path` (UTF-8) exists and holds at least one byte; false when it is
-/// missing or empty, and on Windows while its deletion is pending. Looks at nothing but the
-/// file's existence and size. A file whose state cannot be learnt counts as holding nothing:
-/// the next write then says what is wrong with it.
+/// missing or empty. Looks at nothing but the file's existence and size. A file whose state
+/// cannot be learnt (on Windows, one whose deletion is pending may refuse the look) counts as
+/// holding nothing: the next write then waits for it, or says what is wrong with it.
 bool holds_bytes(const std::string& path);
