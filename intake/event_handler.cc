@@ -84,8 +84,9 @@ void handle(const IncomingMessage& message, const HandlerOutput& output, Handlin
   std::string report;
   report.reserve(signal.size() + sent.size() + 30);
   report.append("     MT4 signal: ").append(signal).append(" (Sent: ").append(sent).append(")\n \n");
+  // Printed now, shown once the file is written (handle_message flushes it): the expert's
+  // command waits for no console, a slow pipe or terminal included.
   output.out << report;
-  if (output.flush_each_message) output.out.flush();
   try {
     output.write(channel.signal_file, signal);
   } catch (const std::exception& failure) {

@@ -75,7 +75,7 @@ void CatchUp::handled(std::size_t slot, const json& message) {
   // Once the mark is in the supergroup, a late message of the old group must not take it back.
   if (followed != 0 && mark && mark->chat_id == followed && chat_id != followed) return;
   const auto content = message.find("content");
-  const bool upgrade = followed == chat_id && content != message.end() && type_of(*content) == "messageChatUpgradeFrom";
+  const bool upgrade = followed == chat_id && content != message.end() && type_view(*content) == "messageChatUpgradeFrom";
   keep(
       slot,
       [&] {

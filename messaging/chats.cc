@@ -25,7 +25,7 @@ Destination destination_of(const json& chat_type) {
 }
 
 bool apply_chat_update(ChatTable& table, const json& update) {
-  const std::string type = type_of(update);
+  const std::string_view type = type_view(update);
   if (type == "updateNewChat") {
     const json& chat = update.at("chat");
     table.chats[integer(chat, "id")] = {destination_of(chat.value("type", json::object())), text_field(chat, "title")};

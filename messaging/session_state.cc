@@ -5,7 +5,7 @@
 using nlohmann::json;
 
 bool apply_session_update(SessionState& state, const json& update) {
-  const std::string type = type_of(update);
+  const std::string_view type = type_view(update);
   if (type == "updateAuthorizationState") {
     state.authorization = update.value("authorization_state", json::object());
     ++state.authorization_serial;

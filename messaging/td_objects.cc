@@ -12,6 +12,12 @@ std::string type_of(const json& object) {
   return it != object.end() && it->is_string() ? it->get<std::string>() : "";
 }
 
+std::string_view type_view(const json& object) {
+  if (!object.is_object()) return {};
+  const auto it = object.find("@type");
+  return it != object.end() && it->is_string() ? std::string_view(it->get_ref<const std::string&>()) : std::string_view();
+}
+
 std::int64_t integer(const json& object, const char* key) {
   if (!object.is_object()) return 0;
   const auto it = object.find(key);

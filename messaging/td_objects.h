@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
@@ -14,6 +15,10 @@
 
 /// The object's "@type", or "" when it is no object or has none.
 std::string type_of(const nlohmann::json& object);
+
+/// type_of as a view into `object` itself, for the updates that every message passes: no copy
+/// is made, and the view lasts as long as `object` does.
+std::string_view type_view(const nlohmann::json& object);
 
 /// The integer field `key` of `object`, or 0 when it is missing or no integer.
 std::int64_t integer(const nlohmann::json& object, const char* key);

@@ -144,7 +144,7 @@ class TdlibClient final : public TelegramClient {
   void take(json update) {
     try {
       if (watch_.take_chat_update(update)) return;
-      const std::string type = type_of(update);
+      const std::string_view type = type_view(update);
       if (type == "updateNewMessage") {
         json& message = update.at("message");
         if (is_scheduled(message)) return;

@@ -26,7 +26,7 @@ const json& field(const json& object, const char* key) {
 }  // namespace
 
 std::string message_text(const json& content) {
-  if (type_of(content) == "messageText") return text_field(field(content, "text"), "text");
+  if (type_view(content) == "messageText") return text_field(field(content, "text"), "text");
   const json& caption = field(content, "caption");
   if (caption.is_object()) return text_field(caption, "text");
   return "";
@@ -52,7 +52,7 @@ Translated translate_message(const json& message, const Destination& where, cons
   // upgrade, a reply to a post made before it names the old group.
   const json& reply_to = field(message, "reply_to");
   const std::int64_t reply_chat = integer(reply_to, "chat_id");
-  if (type_of(reply_to) == "messageReplyToMessage" &&
+  if (type_view(reply_to) == "messageReplyToMessage" &&
       (reply_chat == chat_id || (upgraded && reply_chat == basic_group_chat_id(watched.channels[*slot].id))))
     translated.reply = std::make_pair(chat_id, incoming.id);
   return translated;

@@ -98,7 +98,7 @@ bool judge_membership(WatchedSlots& watched, const ChatTable& table, std::size_t
 WatchNews watched_chat_changed(WatchedSlots& watched, const ChatTable& table, const json& update, std::int64_t now,
                                const std::function<std::string(std::int64_t)>& date_text) {
   WatchNews news;
-  const std::string type = type_of(update);
+  const std::string_view type = type_view(update);
   if (type == "updateSupergroup") {
     const std::int64_t id = integer(update.at("supergroup"), "id");
     const std::optional<std::size_t> slot = slot_of(watched, Destination{PeerKind::peerChannel, id});
@@ -128,7 +128,7 @@ WatchNews upgrade_message(WatchedSlots& watched, const ChatTable& table, const j
   const auto found = message.find("content");
   if (found == message.end()) return news;
   const json& content = *found;
-  const std::string type = type_of(content);
+  const std::string_view type = type_view(content);
   if (type != "messageChatUpgradeTo" && type != "messageChatUpgradeFrom") return news;
   if (type == "messageChatUpgradeTo") {
     const auto group = table.chats.find(integer(message, "chat_id"));
