@@ -113,7 +113,8 @@ bool fast_record(FastJson& parser, std::string& line, RecordedMessage& recorded)
 RecordedMessages read_json_lines(std::istream& input, std::string name, std::string head, JsonParsing parsing) {
   // The lambda is copied into the std::function; the parser, which is not, is shared.
   auto fast = parsing == JsonParsing::fast ? std::make_shared<FastJson>() : nullptr;
-  return [&input, name = std::move(name), head = std::move(head), head_pos = std::size_t{0},
+  auto shared_name = std::make_shared<const std::string>(name);
+  return [&input, shared_name = std::move(shared_name), name = std::move(name), head = std::move(head), head_pos = std::size_t{0},
           line_number = std::size_t{0}, line = std::string(), fast]() mutable -> std::optional<RecordedMessage> {
     const auto next_line = [&] {
       if (head_pos < head.size()) {
@@ -139,8 +140,8 @@ RecordedMessages read_json_lines(std::istream& input, std::string name, std::str
       try {
         RecordedMessage recorded;
         if (!fast || !fast_record(*fast, line, recorded)) recorded = parse_record(line);
-        recorded.where.reserve(name.size() + 21);
-        recorded.where.append(name).append(":").append(std::to_string(line_number));
+        recorded.recording = shared_name;
+        recorded.line = line_number;
         return recorded;
       } catch (const json::exception& e) {
         throw ReplayError(name + ":" + std::to_string(line_number) + ": not a valid JSON message: " + e.what());

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -16,7 +17,11 @@
 struct RecordedMessage {
   IncomingMessage message;  ///< with its id, without its fetch; the replay client adds it
   std::optional<std::int64_t> reply_to;
-  std::string where;  ///< its place in the recording for error messages ("file.jsonl:12")
+  /// the recording's name and the message's line in it, shared by all its messages
+  std::shared_ptr<const std::string> recording;
+  std::size_t line = 0;
+  /// Its place in the recording for error messages ("file.jsonl:12"), made only when asked for.
+  std::string where() const { return (recording ? *recording : std::string()) + ":" + std::to_string(line); }
 };
 
 /// Yields the recording's messages in order, then nothing. Throws ReplayError on bad input.

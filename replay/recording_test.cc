@@ -17,7 +17,7 @@ std::vector<std::string> ids_of(const std::string& text) {
   std::vector<std::string> ids;
   try {
     RecordedMessages next = read_recording(in, "rec", built_in_channels());
-    while (std::optional<RecordedMessage> m = next()) ids.push_back(std::to_string(m->message.id) + "@" + m->where);
+    while (std::optional<RecordedMessage> m = next()) ids.push_back(std::to_string(m->message.id) + "@" + m->where());
   } catch (const ReplayError& e) {
     ids.push_back(std::string("!") + e.what());
   }
@@ -122,7 +122,7 @@ TEST(Recording, LongFirstLinesAreTakenOnlyAsFarAsNeeded) {
   EXPECT_EQ(first->message.text.size(), 300000u);
   const std::optional<RecordedMessage> second = lines();
   ASSERT_TRUE(second);
-  EXPECT_EQ(second->where, "rec:2");
+  EXPECT_EQ(second->where(), "rec:2");
   EXPECT_FALSE(lines());
 }
 

@@ -136,7 +136,7 @@ class ReplayClient final : public MessagingClient {
         };
       }
       if (earlier_.find(message.id) != nullptr)
-        throw ReplayError(recorded->where + ": message id " + std::to_string(message.id) + " is repeated");
+        throw ReplayError(recorded->where() + ": message id " + std::to_string(message.id) + " is repeated");
       if (handler_) handler_(message);
       earlier_.add(message.id, message.date, message.text);
     }

@@ -27,6 +27,7 @@ struct Scan : JsonScan {
   RecordingFacts* facts = nullptr;  // where the export's chat and the like are told: the caller's, or spare
   WatchedChannels channels{};       // the export goes to its chat's slot, or slot 1's
   std::unique_ptr<FastJson> fast{};  // null: nlohmann-json alone
+  std::shared_ptr<const std::string> shared_name{};  // the name, once for all the messages
 };
 
 std::optional<std::int64_t> integer_of(const json& value) {
@@ -81,8 +82,8 @@ std::int64_t date_of(const Scan& scan, const json& entry, Position start, const 
 RecordedMessage new_message(const Scan& scan, std::int64_t id, Position start) {
   RecordedMessage recorded;
   recorded.message.id = id;
-  recorded.where.reserve(scan.name.size() + 21);
-  recorded.where.append(scan.name).append(":").append(std::to_string(start.line));
+  recorded.recording = scan.shared_name;
+  recorded.line = start.line;
   // An export holds one chat, the one the trader exported: its watched channel, or slot 1's.
   const std::optional<std::size_t> slot =
       scan.facts->chat_id ? slot_of_export_chat(scan.channels, *scan.facts->chat_id) : std::nullopt;
@@ -289,6 +290,7 @@ RecordedMessages read_telegram_export(std::istream& input, std::string name, con
   auto scan = std::make_shared<Scan>(Scan{{input, std::move(name), std::move(head)}});
   scan->facts = facts ? facts : &scan->spare;
   scan->channels = channels;
+  scan->shared_name = std::make_shared<const std::string>(scan->name);
   if (parsing == JsonParsing::fast) scan->fast = std::make_unique<FastJson>();
   return [scan] { return next_message(*scan); };
 }

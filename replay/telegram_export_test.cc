@@ -176,7 +176,7 @@ TEST(TelegramExport, ReadsInOnePassAcrossItsBuffer) {
     ASSERT_TRUE(m);
     EXPECT_EQ(m->message.id, id);
     EXPECT_EQ(m->message.text, long_text + "\"}");
-    EXPECT_EQ(m->where, "result.json:" + std::to_string(id + 1));
+    EXPECT_EQ(m->where(), "result.json:" + std::to_string(id + 1));
   }
   EXPECT_FALSE(next());
   EXPECT_FALSE(next());

@@ -17,7 +17,7 @@ inline std::string recording_reading(const std::string& input, JsonParsing parsi
   try {
     RecordedMessages messages = read_recording(in, "result.json", channels, &facts, parsing);
     while (const std::optional<RecordedMessage> m = messages()) {
-      out += m->where + " id " + std::to_string(m->message.id) + " date " + std::to_string(m->message.date) + " to " +
+      out += m->where() + " id " + std::to_string(m->message.id) + " date " + std::to_string(m->message.date) + " to " +
              std::to_string(static_cast<int>(m->message.destination.kind)) + "/" + std::to_string(m->message.destination.id) +
              " reply " + (m->reply_to ? std::to_string(*m->reply_to) : "none") + " text [" + m->message.text + "]\n";
     }
