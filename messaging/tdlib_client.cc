@@ -263,6 +263,11 @@ class TdlibClient final : public TelegramClient {
       return false;
     } catch (const ClientError& failure) {
       translated.message.fetch_replied = [failure]() -> std::optional<IncomingMessage> { throw failure; };
+    } catch (const std::exception& failure) {
+      // An answer of an unexpected shape: the handling reports it, as any failed fetch.
+      translated.message.fetch_replied = [what = std::string(failure.what())]() -> std::optional<IncomingMessage> {
+        throw std::runtime_error(what);
+      };
     }
     return true;
   }
