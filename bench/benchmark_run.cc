@@ -2,6 +2,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include "testing/test_folder.h"
+
+#include <cstdlib>
 #include <iostream>
 #include <vector>
 
@@ -59,4 +62,28 @@ int run_benchmarks(const char* program) {
     return 1;
   }
   return 0;
+}
+
+BenchFolders::BenchFolders(const char* program, const char* tmpfs_variable, const char* disk_variable) {
+  namespace fs = std::filesystem;
+  for (const auto& [name, variable] : {std::pair{"tmpfs", tmpfs_variable}, std::pair{"disk", disk_variable}}) {
+    const char* given = std::getenv(variable);
+    const fs::path base = given != nullptr && *given != '\0' ? fs::path(given)
+                          : std::string_view(name) == "tmpfs" ? fs::path("/dev/shm")
+                                                               : fs::current_path();
+    try {
+      places_.emplace_back(name, fresh_test_folder(program, base));
+    } catch (const fs::filesystem_error& failure) {
+      std::cerr << program << ": cannot make a folder in " << base << " (" << variable << "): " << failure.code().message() << "\n";
+      made_ = false;
+      return;
+    }
+  }
+}
+
+BenchFolders::~BenchFolders() {
+  for (const auto& place : places_) {
+    std::error_code ignored;
+    std::filesystem::remove_all(place.second, ignored);
+  }
 }

@@ -187,11 +187,6 @@ void BM_FillGapThroughTheClient(benchmark::State& state, const fs::path& folder)
   state.SetLabel(folder.string());
 }
 
-fs::path base_from(const char* variable, const fs::path& fallback) {
-  const char* given = std::getenv(variable);
-  return given != nullptr && *given != '\0' ? fs::path(given) : fallback;
-}
-
 // Takes --gap N from the command line (before Google Benchmark sees it); nothing when it is
 // not given, -1 after a line on stderr when N is no count above 0.
 std::optional<std::int64_t> gap_option(int& argc, char** argv) {
@@ -225,22 +220,13 @@ int main(int argc, char** argv) {
   for (const std::int64_t size : gaps) fill->Arg(size);
   benchmark::RegisterBenchmark("BM_FillGapParsedPages", BM_FillGapParsedPages)->Arg(client_gap)->Unit(benchmark::kMillisecond);
   // On tmpfs the figure is the client's; on the disk each post's mark waits for two flushes.
-  std::vector<fs::path> folders;
-  for (const auto& [name, variable] : {std::pair{"tmpfs", "GAP_BENCH_TMPFS"}, std::pair{"disk", "GAP_BENCH_DISK"}}) {
-    const fs::path base = base_from(variable, std::string_view(name) == "tmpfs" ? fs::path("/dev/shm") : fs::current_path());
-    try {
-      folders.push_back(fresh_test_folder("gap_fill_bench", base));
-    } catch (const fs::filesystem_error& failure) {
-      std::cerr << "gap_fill_bench: cannot make a folder in " << base << " (" << variable << "): " << failure.code().message() << "\n";
-      for (const fs::path& made : folders) fs::remove_all(made);
-      return 1;
-    }
-    auto* registered = benchmark::RegisterBenchmark((std::string("BM_FillGapThroughTheClient/") + name).c_str(),
-                                                    BM_FillGapThroughTheClient, folders.back());
+  const BenchFolders folders("gap_fill_bench", "GAP_BENCH_TMPFS", "GAP_BENCH_DISK");
+  if (!folders.made()) return 1;
+  for (const auto& [name, folder] : folders.places()) {
+    auto* registered =
+        benchmark::RegisterBenchmark(("BM_FillGapThroughTheClient/" + name).c_str(), BM_FillGapThroughTheClient, folder);
     registered->Arg(client_gap)->UseRealTime()->Unit(benchmark::kMillisecond);
-    if (std::string_view(name) == "disk") registered->Iterations(3);
+    if (name == "disk") registered->Iterations(3);
   }
-  const int status = run_benchmarks("gap_fill_bench");
-  for (const fs::path& folder : folders) fs::remove_all(folder);
-  return status;
+  return run_benchmarks("gap_fill_bench");
 }

@@ -37,34 +37,18 @@ void BM_LookAtTheSignalFile(benchmark::State& state, const fs::path& folder, Fil
   if (holds != (file_state == FileState::holding)) measured_nothing(state, "the look told the file's state wrong");
 }
 
-fs::path base_from(const char* variable, const fs::path& fallback) {
-  const char* given = std::getenv(variable);
-  return given != nullptr && *given != '\0' ? fs::path(given) : fallback;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
   if (!take_benchmark_flags(argc, argv)) return 2;
-  const std::vector<std::pair<std::string, const char*>> places = {{"tmpfs", "HANDOFF_BENCH_TMPFS"}, {"disk", "HANDOFF_BENCH_DISK"}};
   const std::vector<std::pair<std::string, FileState>> states = {
       {"holding", FileState::holding}, {"emptied", FileState::emptied}, {"deleted", FileState::deleted}};
-  std::vector<fs::path> folders;
-  for (const auto& [name, variable] : places) {
-    const fs::path base = base_from(variable, name == "tmpfs" ? fs::path("/dev/shm") : fs::current_path());
-    try {
-      folders.push_back(fresh_test_folder("handoff_bench", base));
-    } catch (const fs::filesystem_error& failure) {
-      std::cerr << "handoff_bench: cannot make a folder in " << base << " (" << variable << "): " << failure.code().message() << "\n";
-      for (const fs::path& made : folders) fs::remove_all(made);
-      return 1;
-    }
+  const BenchFolders folders("handoff_bench", "HANDOFF_BENCH_TMPFS", "HANDOFF_BENCH_DISK");
+  if (!folders.made()) return 1;
+  for (const auto& [name, folder] : folders.places())
     for (const auto& [state_name, file_state] : states)
-      benchmark::RegisterBenchmark(("BM_LookAtTheSignalFile/" + name + "/" + state_name).c_str(), BM_LookAtTheSignalFile,
-                                   folders.back(), file_state)
+      benchmark::RegisterBenchmark(("BM_LookAtTheSignalFile/" + name + "/" + state_name).c_str(), BM_LookAtTheSignalFile, folder,
+                                   file_state)
           ->Unit(benchmark::kMicrosecond);
-  }
-  const int status = run_benchmarks("handoff_bench");
-  for (const fs::path& folder : folders) fs::remove_all(folder);
-  return status;
+  return run_benchmarks("handoff_bench");
 }

@@ -38,32 +38,13 @@ void BM_MarkWrite(benchmark::State& state, const fs::path& folder) {
   state.SetLabel(folder.string());
 }
 
-fs::path base_from(const char* variable, const fs::path& fallback) {
-  const char* given = std::getenv(variable);
-  return given != nullptr && *given != '\0' ? fs::path(given) : fallback;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
   if (!take_benchmark_flags(argc, argv)) return 2;
-  const std::vector<std::pair<std::string, const char*>> places = {{"tmpfs", "MARK_BENCH_TMPFS"}, {"disk", "MARK_BENCH_DISK"}};
-  std::vector<fs::path> folders;
-  for (const auto& [name, variable] : places) {
-    const fs::path base = base_from(variable, name == "tmpfs" ? fs::path("/dev/shm") : fs::current_path());
-    try {
-      folders.push_back(fresh_test_folder("kept_marks_bench", base));
-    } catch (const fs::filesystem_error& failure) {
-      std::cerr << "kept_marks_bench: cannot make a folder in " << base << " (" << variable << "): " << failure.code().message()
-                << "\n";
-      for (const fs::path& made : folders) fs::remove_all(made);
-      return 1;
-    }
-    benchmark::RegisterBenchmark(("BM_MarkWrite/" + name).c_str(), BM_MarkWrite, folders.back())
-        ->UseRealTime()
-        ->Unit(benchmark::kMicrosecond);
-  }
-  const int status = run_benchmarks("kept_marks_bench");
-  for (const fs::path& folder : folders) fs::remove_all(folder);
-  return status;
+  const BenchFolders folders("kept_marks_bench", "MARK_BENCH_TMPFS", "MARK_BENCH_DISK");
+  if (!folders.made()) return 1;
+  for (const auto& [name, folder] : folders.places())
+    benchmark::RegisterBenchmark(("BM_MarkWrite/" + name).c_str(), BM_MarkWrite, folder)->UseRealTime()->Unit(benchmark::kMicrosecond);
+  return run_benchmarks("kept_marks_bench");
 }
