@@ -117,10 +117,7 @@ class ExpertHandoff : public ::testing::Test {
     const fs::path ram_disk = "/dev/shm";
     directory_ = fs::is_directory(ram_disk) ? fresh_test_folder("expert_handoff_test", ram_disk) : fresh_test_folder("expert_handoff_test");
     td.on["getOption"] = [this](const json&) {
-      td.update(FakeTdlib::authorization("authorizationStateReady"));
-      td.update(FakeTdlib::supergroup(channel_id));
-      td.update(FakeTdlib::new_chat(channel_chat, FakeTdlib::channel_type(channel_id), "Kestrave VIP"));
-      td.update(FakeTdlib::connection("connectionStateReady"));
+      td.log_in(channel_id);
       if (at_start) at_start();
     };
     td.on["loadChats"] = [this](const json& request) { td.answer_error(request, 404, "Not Found"); };

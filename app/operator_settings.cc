@@ -29,6 +29,15 @@ std::string not_set(const char* name) {
 
 [[noreturn]] void refuse(const std::string& line) { throw std::runtime_error(line); }
 
+// A positive whole number as an operator writes one: digits only, no sign, no leading zero.
+std::optional<std::int64_t> plain_number(std::string_view text) {
+  if (text.empty() || text[0] < '1' || text[0] > '9') return std::nullopt;
+  std::int64_t value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
 // ---- TELEGRAM_API_ID, TELEGRAM_API_HASH ----
 
 constexpr const char* id_variable = "TELEGRAM_API_ID";
@@ -36,14 +45,9 @@ constexpr const char* hash_variable = "TELEGRAM_API_HASH";
 constexpr const char* where_to_get = " (shown for your application at https://my.telegram.org)";
 
 std::optional<std::int32_t> positive_int32(const std::string& text) {
-  if (text.empty() || text.size() > 10 || text[0] == '0') return std::nullopt;
-  std::int64_t value = 0;
-  for (const char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-    value = value * 10 + (c - '0');
-  }
-  if (value > std::numeric_limits<std::int32_t>::max()) return std::nullopt;
-  return static_cast<std::int32_t>(value);
+  const std::optional<std::int64_t> value = plain_number(text);
+  if (!value || *value > std::numeric_limits<std::int32_t>::max()) return std::nullopt;
+  return static_cast<std::int32_t>(*value);
 }
 
 bool is_api_hash(const std::string& text) {
@@ -110,13 +114,7 @@ std::string_view trimmed(std::string_view text) {
 }
 
 // A channel's id: the bare number its messages carry.
-std::optional<std::int64_t> channel_id(std::string_view text) {
-  if (text.empty() || text[0] < '1' || text[0] > '9') return std::nullopt;
-  std::int64_t id = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), id);
-  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
-  return id;
-}
+std::optional<std::int64_t> channel_id(std::string_view text) { return plain_number(text); }
 
 // "id=name;id=name", slot 1 first. An entry splits at its first "=", so a name may hold "="; an
 // empty entry (a ";" at the end) is no slot.
@@ -183,13 +181,11 @@ std::chrono::seconds seconds_setting(const Lookup& lookup, const char* name, std
                                      const char* example) {
   const std::optional<std::string> text = given(lookup, name);
   if (!text || *text == "0") return std::chrono::seconds{0};
-  std::int64_t value = 0;
-  const auto [end, error] = std::from_chars(text->data(), text->data() + text->size(), value);
-  const bool plain = !text->empty() && (*text)[0] != '0' && (*text)[0] != '-';
-  if (!plain || error != std::errc() || end != text->data() + text->size() || value < least || value > most)
+  const std::optional<std::int64_t> value = plain_number(*text);
+  if (!value || *value < least || *value > most)
     refuse(std::string(name) + " '" + *text + "' is malformed; expected a whole number of seconds from " + std::to_string(least) +
            " to " + std::to_string(most) + " (such as " + example + "), or 0 for none");
-  return std::chrono::seconds{value};
+  return std::chrono::seconds{*value};
 }
 
 void read_handoff(const Lookup& lookup, OperatorSettings& settings) {

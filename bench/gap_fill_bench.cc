@@ -71,26 +71,33 @@ struct History {
   }
 };
 
+// One fill of the gap of `gap` posts below the mark, 50 posts into the chat, the pages asked of
+// `ask`; false, with the run marked as measuring nothing, when the fill failed or lost a post.
+bool filled_whole_gap(benchmark::State& state, const TdRequest& ask, std::int64_t gap) {
+  // An ask past the last page throws; so does a page the fill cannot read.
+  std::optional<FilledGap> filled;
+  try {
+    filled = fill_gap(ask, chat, std::int64_t{50} << 20);
+  } catch (const std::exception& failure) {
+    measured_nothing(state, failure.what());
+    return false;
+  }
+  if (filled->messages.size() != static_cast<std::size_t>(gap)) {
+    measured_nothing(state, "the fill lost messages: " + std::to_string(filled->messages.size()) + " of " + std::to_string(gap) +
+                                (filled->error.empty() ? "" : " (" + filled->error + ")"));
+    return false;
+  }
+  benchmark::DoNotOptimize(filled);
+  return true;
+}
+
 void BM_FillGap(benchmark::State& state) {
   const std::int64_t gap = state.range(0);
   const History history(gap + 50);  // the mark 50 messages into the chat
   for (auto _ : state) {
     std::size_t asked = 0;
-    const TdRequest ask = [&](const json&, const std::string&) { return json::parse(history.pages.at(asked++)); };
-    // An ask past the last page throws; so does a page the fill cannot read.
-    std::optional<FilledGap> filled;
-    try {
-      filled = fill_gap(ask, chat, std::int64_t{50} << 20);
-    } catch (const std::exception& failure) {
-      measured_nothing(state, failure.what());
+    if (!filled_whole_gap(state, [&](const json&, const std::string&) { return json::parse(history.pages.at(asked++)); }, gap))
       break;
-    }
-    if (filled->messages.size() != static_cast<std::size_t>(gap)) {
-      measured_nothing(state, "the fill lost messages: " + std::to_string(filled->messages.size()) + " of " + std::to_string(gap) +
-                                  (filled->error.empty() ? "" : " (" + filled->error + ")"));
-      break;
-    }
-    benchmark::DoNotOptimize(filled);
   }
   state.SetItemsProcessed(state.iterations() * gap);
 }
@@ -103,19 +110,7 @@ void BM_FillGapParsedPages(benchmark::State& state) {
   for (const std::string& page : History(gap + 50).pages) pages.push_back(json::parse(page));
   for (auto _ : state) {
     std::size_t asked = 0;
-    const TdRequest ask = [&](const json&, const std::string&) { return pages.at(asked++); };
-    std::optional<FilledGap> filled;
-    try {
-      filled = fill_gap(ask, chat, std::int64_t{50} << 20);
-    } catch (const std::exception& failure) {
-      measured_nothing(state, failure.what());
-      break;
-    }
-    if (filled->messages.size() != static_cast<std::size_t>(gap)) {
-      measured_nothing(state, "the fill lost messages: " + std::to_string(filled->messages.size()) + " of " + std::to_string(gap));
-      break;
-    }
-    benchmark::DoNotOptimize(filled);
+    if (!filled_whole_gap(state, [&](const json&, const std::string&) { return pages.at(asked++); }, gap)) break;
   }
   state.SetItemsProcessed(state.iterations() * gap);
 }

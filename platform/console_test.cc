@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/utf16.h"
+#include "testing/test_pipe.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -25,10 +26,8 @@
 namespace {
 
 #ifdef _WIN32
-int make_pipe(int ends[2]) { return _pipe(ends, 4096, _O_BINARY); }
 constexpr const char* null_device = "NUL";
 #else
-int make_pipe(int ends[2]) { return pipe(ends); }
 constexpr const char* null_device = "/dev/null";
 #endif
 
@@ -61,7 +60,7 @@ TEST(Console, TypedTextInUtf16BecomesUtf8) {
 // CR before the LF included, for the hidden line as for the other; nothing is echoed.
 TEST(Console, APipeCarriesItsBytesUnchanged) {
   int ends[2];
-  ASSERT_EQ(make_pipe(ends), 0);
+  ASSERT_EQ(make_test_pipe(ends), 0);
   const std::string typed = "J\xc3\xbcrgen \xf0\x9f\x99\x82\r\np\xc3\xa4ss \xe2\x82\xac\n";
   ASSERT_EQ(write(ends[1], typed.data(), static_cast<unsigned>(typed.size())), static_cast<int>(typed.size()));
   close(ends[1]);

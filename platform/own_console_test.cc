@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include "testing/test_pipe.h"
+
 #ifdef _WIN32
 #include <windows.h>
 
@@ -21,17 +23,11 @@
 
 namespace {
 
-#ifdef _WIN32
-int make_pipe(int ends[2]) { return _pipe(ends, 4096, _O_BINARY); }
-#else
-int make_pipe(int ends[2]) { return pipe(ends); }
-#endif
-
 // Input from a pipe (a service, a script, a test) never waits, on any system: the wait returns
 // at once and prints nothing, though nothing will ever come.
 TEST(OwnConsole, InputThatIsNoConsoleNeverWaits) {
   int ends[2];
-  ASSERT_EQ(make_pipe(ends), 0);
+  ASSERT_EQ(make_test_pipe(ends), 0);
   const int saved = dup(0);
   ASSERT_EQ(dup2(ends[0], 0), 0);
   close(ends[0]);
