@@ -66,16 +66,15 @@ bool CatchUp::handled_before(std::size_t slot, std::int64_t chat_id, std::int64_
   return marks().handled(slot, chat_id, message_id);
 }
 
-void CatchUp::handled(std::size_t slot, const json& message) {
+void CatchUp::handled(std::size_t slot, const TdMessage& message) {
   if (frozen_[slot]) return;
-  const std::int64_t chat_id = integer(message, "chat_id");
-  const std::int64_t message_id = integer(message, "id");
+  const std::int64_t chat_id = message.chat_id;
+  const std::int64_t message_id = message.id;
   const std::int64_t followed = followed_chat(slot);
   const std::optional<Mark> mark = marks().get(slot);
   // Once the mark is in the supergroup, a late message of the old group must not take it back.
   if (followed != 0 && mark && mark->chat_id == followed && chat_id != followed) return;
-  const auto content = message.find("content");
-  const bool upgrade = followed == chat_id && content != message.end() && type_view(*content) == "messageChatUpgradeFrom";
+  const bool upgrade = followed == chat_id && message.content_type == "messageChatUpgradeFrom";
   keep(
       slot,
       [&] {
@@ -87,16 +86,16 @@ void CatchUp::handled(std::size_t slot, const json& message) {
       "; the reader goes on, but after a restart it would handle again what it handled since");
 }
 
-void CatchUp::cut(std::size_t slot, const json& message) {
+void CatchUp::cut(std::size_t slot, const TdMessage& message) {
   frozen_[slot] = true;
-  cut_.push_back({slot, integer(message, "chat_id"), integer(message, "id"), integer(message, "date")});
+  cut_.push_back({slot, message.chat_id, message.id, message.date});
 }
 
-void CatchUp::report_left(const std::vector<json>& received, Ending ending) {
+void CatchUp::report_left(const std::vector<TdMessage>& received, Ending ending) {
   std::vector<Left> left = cut_;
-  for (const json& message : received)
-    if (const std::optional<std::size_t> slot = slot_of_chat(integer(message, "chat_id")))
-      left.push_back({*slot, integer(message, "chat_id"), integer(message, "id"), integer(message, "date")});
+  for (const TdMessage& message : received)
+    if (const std::optional<std::size_t> slot = slot_of_chat(message.chat_id))
+      left.push_back({*slot, message.chat_id, message.id, message.date});
   for (const Left& message : left) {
     if (marks().handled(message.slot, message.chat_id, message.message_id)) continue;  // it came twice
     const std::string date = std::to_string(message.date);

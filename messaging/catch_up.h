@@ -18,6 +18,7 @@
 #include "messaging/chats.h"
 #include "messaging/gap_fill.h"
 #include "messaging/kept_marks.h"
+#include "messaging/td_message.h"
 #include "messaging/watch.h"
 
 /// Why messages received were left unhandled at the close.
@@ -59,17 +60,17 @@ class CatchUp {
   /// After the handler returned from a message of the slot (one that wrote nothing counts): the
   /// mark moves to it, or to the supergroup at its messageChatUpgradeFrom. A mark that cannot be
   /// written is named once until a write succeeds again; the reader goes on.
-  void handled(std::size_t slot, const nlohmann::json& message);
+  void handled(std::size_t slot, const TdMessage& message);
 
   /// A stop or the session's end cut the handling of this message of the slot: the mark stays
   /// behind it, so that the next start handles it, and no later message moves it this run.
-  void cut(std::size_t slot, const nlohmann::json& message);
+  void cut(std::size_t slot, const TdMessage& message);
 
   /// At the close: names each message of a watched slot left unhandled (those cut first, then
   /// those `received` and not handed over, in order). A slot without a mark gets one just below
   /// its first such message, so that the next start handles them; those it will are said so,
   /// the rest dropped.
-  void report_left(const std::vector<nlohmann::json>& received, Ending ending);
+  void report_left(const std::vector<TdMessage>& received, Ending ending);
 
  private:
   struct Left {

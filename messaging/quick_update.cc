@@ -8,9 +8,9 @@
 
 namespace {
 
-using nlohmann::json;
 using simdjson::dom::element;
 using simdjson::dom::element_type;
+using Slot = std::optional<element>;
 
 // A message with large entities or media stays far below; beyond it the general way, so that
 // the parser's buffers (about twenty times the largest text) stay small.
@@ -19,82 +19,60 @@ constexpr std::size_t quick_limit = std::size_t{64} << 10;
 // TDLib writes an object's "@type" first.
 constexpr std::string_view new_message_start = R"({"@type":"updateNewMessage",)";
 
-// `value` as nlohmann-json reads it; false where the two could part (a number with a fraction or
-// an exponent, which simdjson and nlohmann-json may keep apart differently, such as -0).
-bool copy(element value, json& out) {
-  switch (value.type()) {
-    case element_type::OBJECT:
-      out = json::object();
-      // A key given twice keeps its last value, as in nlohmann-json.
-      for (const simdjson::dom::key_value_pair field : simdjson::dom::object(value))
-        if (!copy(field.value, out[std::string(field.key)])) return false;
-      return true;
-    case element_type::ARRAY:
-      out = json::array();
-      for (const element item : simdjson::dom::array(value))
-        if (!copy(item, out.emplace_back())) return false;
-      return true;
-    case element_type::INT64: {
-      const std::int64_t number = std::int64_t(value);
-      // nlohmann-json keeps a number without a sign as unsigned.
-      if (number >= 0)
-        out = static_cast<std::uint64_t>(number);
-      else
-        out = number;
-      return true;
-    }
-    case element_type::UINT64: out = std::uint64_t(value); return true;
-    case element_type::STRING: out = std::string(std::string_view(value)); return true;
-    case element_type::BOOL: out = bool(value); return true;
-    case element_type::NULL_VALUE: out = nullptr; return true;
-    case element_type::DOUBLE: return false;
+// The values of an object's keys that the reader uses, each key's last one as in nlohmann-json;
+// nothing for a value that is no object.
+template <std::size_t N>
+struct Fields {
+  Slot values[N];
+
+  Fields(const Slot& object, const std::string_view (&keys)[N]) {
+    if (!object || object->type() != element_type::OBJECT) return;
+    for (const simdjson::dom::key_value_pair field : simdjson::dom::object(*object))
+      for (std::size_t i = 0; i < N; ++i)
+        if (field.key == keys[i]) {
+          values[i] = field.value;
+          break;
+        }
   }
-  return false;
+};
+
+// A whole number as td_objects' integer() reads it (0 for none or another kind); false for a
+// number with a fraction or an exponent, which the two libraries may keep apart differently.
+bool whole(const Slot& value, std::int64_t& out) {
+  out = 0;
+  if (!value) return true;
+  switch (value->type()) {
+    case element_type::INT64: out = std::int64_t(*value); return true;
+    case element_type::UINT64: out = static_cast<std::int64_t>(std::uint64_t(*value)); return true;
+    case element_type::DOUBLE: return false;
+    default: return true;
+  }
 }
 
-// The fields of an object that `keep` takes (a field given twice: its last value); any other
-// value is copied whole.
-template <typename Keep>
-bool copy_fields(element value, json& out, Keep keep) {
-  if (value.type() != element_type::OBJECT) return copy(value, out);
-  out = json::object();
-  for (const simdjson::dom::key_value_pair field : simdjson::dom::object(value))
-    if (!keep(field.key, field.value, out)) return false;
-  return true;
+// A string as text_field() reads it ("" for none or another kind).
+std::string_view text(const Slot& value) {
+  return value && value->type() == element_type::STRING ? std::string_view(*value) : std::string_view();
 }
 
-// A formatted text's "text"; its entities are never read.
-bool copy_text(element value, json& out) {
-  return copy_fields(value, out, [](std::string_view key, element field, json& into) {
-    return (key != "@type" && key != "text") || copy(field, into[std::string(key)]);
-  });
-}
+constexpr std::string_view update_keys[] = {"@type", "@client_id", "@extra", "message"};
+constexpr std::string_view message_keys[] = {"id", "chat_id", "date", "scheduling_state", "content", "reply_to"};
+constexpr std::string_view content_keys[] = {"@type", "text", "caption", "supergroup_id", "basic_group_id"};
+constexpr std::string_view text_keys[] = {"text"};
+constexpr std::string_view reply_keys[] = {"@type", "chat_id"};
 
-// A content's kind, its text or caption, and the ids of an upgrade's service messages.
-bool copy_content(element value, json& out) {
-  return copy_fields(value, out, [](std::string_view key, element field, json& into) {
-    if (key == "text" || key == "caption") return copy_text(field, into[std::string(key)]);
-    if (key == "@type" || key == "supergroup_id" || key == "basic_group_id") return copy(field, into[std::string(key)]);
-    return true;
-  });
-}
-
-bool copy_message(element value, json& out) {
-  return copy_fields(value, out, [](std::string_view key, element field, json& into) {
-    if (key == "content") return copy_content(field, into["content"]);
-    if (key == "@type" || key == "id" || key == "chat_id" || key == "date" || key == "scheduling_state" ||
-        key == "reply_to")
-      return copy(field, into[std::string(key)]);
-    return true;
-  });
-}
-
-bool copy_update(element value, json& out) {
-  return copy_fields(value, out, [](std::string_view key, element field, json& into) {
-    if (key == "message") return copy_message(field, into["message"]);
-    if (key == "@type" || key == "@client_id" || key == "@extra") return copy(field, into[std::string(key)]);
-    return true;
-  });
+bool read_message(const Slot& object, TdMessage& read) {
+  const Fields message(object, message_keys);
+  if (!whole(message.values[0], read.id) || !whole(message.values[1], read.chat_id) || !whole(message.values[2], read.date))
+    return false;
+  read.scheduled = message.values[3] && message.values[3]->type() != element_type::NULL_VALUE;
+  const Fields content(message.values[4], content_keys);
+  read.content_type = text(content.values[0]);
+  // A text message's text, any other's caption.
+  read.text = text(Fields(read.content_type == "messageText" ? content.values[1] : content.values[2], text_keys).values[0]);
+  if (!whole(content.values[3], read.supergroup_id) || !whole(content.values[4], read.basic_group_id)) return false;
+  const Fields reply(message.values[5], reply_keys);
+  read.replies_to_message = text(reply.values[0]) == "messageReplyToMessage";
+  return whole(reply.values[1], read.reply_chat_id);
 }
 
 }  // namespace
@@ -107,15 +85,17 @@ struct QuickUpdates::Parts {
 QuickUpdates::QuickUpdates() : parts_(std::make_unique<Parts>()) {}
 QuickUpdates::~QuickUpdates() = default;
 
-std::optional<json> QuickUpdates::new_message(const char* raw) {
+std::optional<QuickMessage> QuickUpdates::new_message(const char* raw) {
   if (std::strncmp(raw, new_message_start.data(), new_message_start.size()) != 0) return std::nullopt;
   parts_->text.assign(raw);
   const std::optional<element> parsed = parts_->parser.parse(parts_->text);
   if (!parsed || parsed->type() != element_type::OBJECT) return std::nullopt;
-  json update;
-  if (!copy_update(*parsed, update)) return std::nullopt;
-  // "@type" given once more, later, with another kind is another event.
-  const auto type = update.find("@type");
-  if (type == update.end() || *type != "updateNewMessage") return std::nullopt;
-  return update;
+  const Fields update(parsed, update_keys);
+  // "@type" given once more, later, with another kind is another event; an "@extra" makes it an
+  // answer; a message that is no object is read the general way.
+  if (text(update.values[0]) != "updateNewMessage" || update.values[2]) return std::nullopt;
+  if (!update.values[3] || update.values[3]->type() != element_type::OBJECT) return std::nullopt;
+  QuickMessage quick;
+  if (!whole(update.values[1], quick.client_id) || !read_message(update.values[3], quick.message)) return std::nullopt;
+  return quick;
 }

@@ -1,15 +1,22 @@
 // TDLib's new messages the quick way. A channel post comes as a large updateNewMessage (sender,
 // entities, interaction info, ...) of which the client reads a few fields; nlohmann-json would
-// build a node for every one of them. simdjson parses it instead, and only what the client reads
-// is kept: the message's id, chat, date, scheduling and reply, and its content's kind, text or
-// caption and upgrade ids. Anything that is no updateNewMessage, or where the two libraries could
-// read differently, goes the general way.
+// build a node for every one of them. simdjson parses it instead, and what the client reads goes
+// straight into its record: the message's id, chat, date, scheduling and reply, and its content's
+// kind, text or caption and upgrade ids. Anything that is no updateNewMessage, or where the two
+// libraries could read differently, goes the general way.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 
-#include <nlohmann/json.hpp>
+#include "messaging/td_message.h"
+
+/// A new message's update as the router and the client read it.
+struct QuickMessage {
+  std::int64_t client_id = 0;  ///< the instance it came from ("@client_id")
+  TdMessage message;
+};
 
 class QuickUpdates {
  public:
@@ -18,9 +25,10 @@ class QuickUpdates {
   QuickUpdates(const QuickUpdates&) = delete;
   QuickUpdates& operator=(const QuickUpdates&) = delete;
 
-  /// `raw` (an event as TDLib handed it out) as the client would read it after a full parse,
-  /// with the fields it never reads left out; nothing when it must go the general way.
-  std::optional<nlohmann::json> new_message(const char* raw);
+  /// `raw` (an event as TDLib handed it out) as the router and the client would read it after a
+  /// full parse; nothing when it must go the general way (any other event, an answer with an
+  /// "@extra", a message that is no object, a number with a fraction where a whole one is read).
+  std::optional<QuickMessage> new_message(const char* raw);
 
  private:
   struct Parts;

@@ -48,7 +48,7 @@ void log_tdlib_message(int verbosity_level, const char* message) {
 class TdlibClient final : public TelegramClient {
   // A new message not handed over yet, with the system clock's seconds when TDLib gave it.
   struct Received {
-    json message;
+    TdMessage message;
     std::int64_t received_at;
   };
 
@@ -61,7 +61,7 @@ class TdlibClient final : public TelegramClient {
         err_(err),
         observer_(observer != nullptr ? *observer : nobody_),
         router_(std::move(td), settings_.router, observer_, [this](json update) { take(std::move(update)); },
-                [this](const std::string& text) { warn(text); }),
+                [this](const std::string& text) { warn(text); }, [this](TdMessage message) { take_message(std::move(message)); }),
         watch_(settings_.watched_channels, chats_,
                {[this](const json& query, const std::string& what) { return router_.ask(query, what); },
                 [this](const std::string& text) { warn(text); },
@@ -146,10 +146,7 @@ class TdlibClient final : public TelegramClient {
       if (watch_.take_chat_update(update)) return;
       const std::string_view type = type_view(update);
       if (type == "updateNewMessage") {
-        json& message = update.at("message");
-        if (is_scheduled(message)) return;
-        watch_.new_message(message);
-        received_.push_back({std::move(message), settings_.wall_clock()});
+        take_message(td_message(update.at("message")));
       } else if (type == "updateOption") {
         if (update.value("name", "") == "unix_time" && settings_.telegram_clock != nullptr)
           if (const std::optional<std::int64_t> now = option_integer(update.value("value", json()))) settings_.telegram_clock->told(*now);
@@ -165,17 +162,25 @@ class TdlibClient final : public TelegramClient {
     }
   }
 
+  // A new message, from its update read either way.
+  void take_message(TdMessage message) {
+    if (message.scheduled) return;
+    watch_.new_message(message);
+    received_.push_back({std::move(message), settings_.wall_clock()});
+  }
+
   // ---- handing messages over ----
 
   // The fill's messages go ahead of everything received, oldest first.
   void fill_next() {
-    std::vector<json> gap =
+    const std::vector<json> gap =
         catch_up_.fill_next([this](const json& query, const std::string& what) { return router_.ask(query, what); });
     const std::int64_t now = settings_.wall_clock();
     std::vector<Received> filled;
-    for (json& message : gap) {
-      watch_.new_message(message);
-      filled.push_back({std::move(message), now});
+    for (const json& message : gap) {
+      TdMessage read = td_message(message);
+      watch_.new_message(read);
+      filled.push_back({std::move(read), now});
     }
     received_.insert(received_.begin(), std::make_move_iterator(filled.begin()), std::make_move_iterator(filled.end()));
   }
@@ -204,7 +209,7 @@ class TdlibClient final : public TelegramClient {
     if (settings_.hand_over_gate == nullptr && !catch_up_.owes_any()) return received_.begin();
     std::vector<signed char> asked;
     return std::find_if(received_.begin(), received_.end(), [&](const Received& received) {
-      const std::int64_t chat_id = integer(received.message, "chat_id");
+      const std::int64_t chat_id = received.message.chat_id;
       if (catch_up_.holds(chat_id)) return false;
       if (settings_.hand_over_gate == nullptr) return true;
       const std::optional<std::size_t> slot = watch_.slot_of_chat(chat_id);
@@ -220,15 +225,15 @@ class TdlibClient final : public TelegramClient {
     if (next == received_.end()) return false;
     Received taken = std::move(*next);
     received_.erase(next);
-    const json& message = taken.message;
+    const TdMessage& message = taken.message;
     // Its waits (the chat's look-up, the fetch) count only connected time, and a stop leaves them the grace.
     const TdlibRouter::Handling handling(router_);
     bool handed = false;
     try {
-      const std::int64_t chat_id = integer(message, "chat_id");
+      const std::int64_t chat_id = message.chat_id;
       Translated translated = translate_message(message, destination(chat_id), watch_.slots());
       const std::optional<std::size_t> slot = translated.slot;
-      if (slot && catch_up_.handled_before(*slot, chat_id, integer(message, "id"))) return true;
+      if (slot && catch_up_.handled_before(*slot, chat_id, message.id)) return true;
       warn_if_late(translated.message, slot, taken.received_at);
       // A stop or the session's end during the fetch: the message is not handled, and the slot's
       // mark stays behind it for the next start.
@@ -284,18 +289,18 @@ class TdlibClient final : public TelegramClient {
 
   // A post deleted while it waited for its turn is not acted on; one already handled stays so.
   void forget_deleted(std::int64_t chat_id, const json& message_ids) {
-    const auto deleted = [&message_ids](const json& message) {
-      const std::int64_t id = integer(message, "id");
+    const auto deleted = [&message_ids](const TdMessage& message) {
+      const std::int64_t id = message.id;
       return std::any_of(message_ids.begin(), message_ids.end(),
                          [id](const json& gone) { return gone.is_number_integer() && gone.get<std::int64_t>() == id; });
     };
     for (auto it = received_.begin(); it != received_.end();) {
-      if (integer(it->message, "chat_id") != chat_id || !deleted(it->message)) {
+      if (it->message.chat_id != chat_id || !deleted(it->message)) {
         ++it;
         continue;
       }
       if (watch_.slot_of_chat(chat_id))
-        warn("message dated " + std::to_string(integer(it->message, "date")) +
+        warn("message dated " + std::to_string(it->message.date) +
              " was deleted in the channel before its turn came; it is not acted on");
       it = received_.erase(it);
     }
@@ -405,7 +410,7 @@ class TdlibClient final : public TelegramClient {
     }
     // What was received and could not be handled is named, never lost without a word.
     try {
-      std::vector<json> left;
+      std::vector<TdMessage> left;
       for (Received& received : received_) left.push_back(std::move(received.message));
       received_.clear();
       catch_up_.report_left(left, router_.stopping()  ? Ending::stopped

@@ -16,9 +16,9 @@ constexpr double poll_seconds = 0.5;
 }  // namespace
 
 TdlibRouter::TdlibRouter(TdJson td, RouterSettings settings, ClientObserver& observer, std::function<void(json)> on_update,
-                         std::function<void(const std::string&)> warn)
+                         std::function<void(const std::string&)> warn, std::function<void(TdMessage)> on_message)
     : td_(std::move(td)), settings_(std::move(settings)), observer_(observer), on_update_(std::move(on_update)),
-      warn_(std::move(warn)) {}
+      on_message_(std::move(on_message)), warn_(std::move(warn)) {}
 
 void TdlibRouter::create_instance() {
   client_id_ = td_.create_client_id();
@@ -61,8 +61,15 @@ bool TdlibRouter::take_in(Clock::time_point until) {
   const double left = std::chrono::duration<double>(until - now()).count();
   const char* raw = td_.receive(std::clamp(left, 0.0, poll_seconds));
   if (raw == nullptr) return false;
-  std::optional<json> quick = quick_.new_message(raw);
-  json event = quick ? std::move(*quick) : json::parse(raw, nullptr, false);
+  // A new message is neither an answer nor the session's: the quick way hands it on at once.
+  if (on_message_) {
+    if (std::optional<QuickMessage> quick = quick_.new_message(raw)) {
+      if (quick->client_id != client_id_) return false;  // an earlier instance's
+      on_message_(std::move(quick->message));
+      return true;
+    }
+  }
+  json event = json::parse(raw, nullptr, false);
   if (event.is_discarded() || !event.is_object()) {
     warn_("TDLib sent something that is not a JSON object; ignored");
     return false;

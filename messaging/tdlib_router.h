@@ -48,8 +48,10 @@ class TdlibRouter {
   /// `on_update` gets every event that is neither an answer nor a session update, in order;
   /// `warn` gets the router's own warnings; `observer` hears each wait for TDLib and, as a
   /// trouble, a handling's request that waits for flood control (with "" when that is over).
+  /// With `on_message`, a new message's update that reads the quick way goes there instead, as
+  /// its record, in its place among the others.
   TdlibRouter(TdJson td, RouterSettings settings, ClientObserver& observer, std::function<void(json)> on_update,
-              std::function<void(const std::string&)> warn);
+              std::function<void(const std::string&)> warn, std::function<void(TdMessage)> on_message = {});
   TdlibRouter(const TdlibRouter&) = delete;
   TdlibRouter& operator=(const TdlibRouter&) = delete;
 
@@ -129,6 +131,7 @@ class TdlibRouter {
   RouterSettings settings_;
   ClientObserver& observer_;
   std::function<void(json)> on_update_;
+  std::function<void(TdMessage)> on_message_;
   std::function<void(const std::string&)> warn_;
   SessionState session_;
   int client_id_ = 0;

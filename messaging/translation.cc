@@ -2,9 +2,9 @@
 
 #include "messaging/td_objects.h"
 
-// A new message's update reaches here read the quick way (messaging/quick_update.cc), which keeps
-// only the fields named in its list: a field read here for the first time must be added there,
-// and to testing/update_reading.h, or it is silently absent.
+// A new message's update is read the quick way too (messaging/quick_update.cc), straight into the
+// record: a field that the client reads for the first time is added to TdMessage, here, there,
+// and to testing/update_reading.h.
 
 using nlohmann::json;
 
@@ -32,14 +32,31 @@ std::string message_text(const json& content) {
   return "";
 }
 
-Translated translate_message(const json& message, const Destination& where, const WatchedSlots& watched) {
+TdMessage td_message(const json& message) {
+  TdMessage read;
+  read.id = integer(message, "id");
+  read.chat_id = integer(message, "chat_id");
+  read.date = integer(message, "date");
+  read.scheduled = is_scheduled(message);
+  const json& content = field(message, "content");
+  read.content_type = type_view(content);
+  read.text = message_text(content);
+  read.supergroup_id = integer(content, "supergroup_id");
+  read.basic_group_id = integer(content, "basic_group_id");
+  const json& reply_to = field(message, "reply_to");
+  read.replies_to_message = type_view(reply_to) == "messageReplyToMessage";
+  read.reply_chat_id = integer(reply_to, "chat_id");
+  return read;
+}
+
+Translated translate_message(const TdMessage& message, const Destination& where, const WatchedSlots& watched) {
   Translated translated;
   IncomingMessage& incoming = translated.message;
-  const std::int64_t chat_id = integer(message, "chat_id");
+  const std::int64_t chat_id = message.chat_id;
   incoming.destination = where;
-  incoming.text = message_text(field(message, "content"));
-  incoming.date = integer(message, "date");
-  incoming.id = integer(message, "id");
+  incoming.text = message.text;
+  incoming.date = message.date;
+  incoming.id = message.id;
   // A chat that no slot watches gets no fetch: its messages are dropped unread anyway.
   const std::optional<std::size_t> slot = translated.slot = slot_of(watched, where);
   if (!slot) return translated;
@@ -50,9 +67,8 @@ Translated translate_message(const json& message, const Destination& where, cons
   // Only a reply within the same chat answers a post of this chat; one that quotes another chat
   // (or a chat this account cannot see, chat id 0) stands as a post of its own. After an
   // upgrade, a reply to a post made before it names the old group.
-  const json& reply_to = field(message, "reply_to");
-  const std::int64_t reply_chat = integer(reply_to, "chat_id");
-  if (type_view(reply_to) == "messageReplyToMessage" &&
+  const std::int64_t reply_chat = message.reply_chat_id;
+  if (message.replies_to_message &&
       (reply_chat == chat_id || (upgraded && reply_chat == basic_group_chat_id(watched.channels[*slot].id))))
     translated.reply = std::make_pair(chat_id, incoming.id);
   return translated;

@@ -9,6 +9,7 @@
 #include "messaging/chats.h"
 #include "messaging/watch.h"
 #include "messaging/incoming_message.h"
+#include "messaging/td_message.h"
 
 /// A translated message, and whether (and how) the post it answers is to be fetched.
 struct Translated {
@@ -24,12 +25,15 @@ bool is_scheduled(const nlohmann::json& message);
 /// The text of a message's content: a text message's text, a media message's caption, or "".
 std::string message_text(const nlohmann::json& content);
 
-/// `message` (a td_api message) as the reader's record, `where` being its chat's destination:
+/// What the client reads of `message` (a td_api message object, or anything in its place).
+TdMessage td_message(const nlohmann::json& message);
+
+/// `message` (a TDLib message) as the reader's record, `where` being its chat's destination:
 /// text, destination, date and id. A message of the supergroup that a watched basic group
 /// became carries the group's destination. Only a message of a watched chat that replies within
 /// its own chat (after an upgrade, also to a post of the old group) gets a fetch. The slot is
 /// looked up here once, for all that the client does with the message.
-Translated translate_message(const nlohmann::json& message, const Destination& where, const WatchedSlots& watched);
+Translated translate_message(const TdMessage& message, const Destination& where, const WatchedSlots& watched);
 
 /// The answer to getRepliedMessage as a record (text, date, id; destination from `table`).
 IncomingMessage replied_message(const nlohmann::json& message, const ChatTable& table);

@@ -63,7 +63,7 @@ TEST(Translation, ATdlibMessageBecomesTheReadersRecordWithAFetchOnlyForRepliesTh
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const Translated translated = translate_message(c.message, c.where, watched);
+    const Translated translated = translate_message(td_message(c.message), c.where, watched);
     EXPECT_EQ(translated.message.text, c.text);
     EXPECT_EQ(translated.message.destination.kind, c.destination.kind);
     EXPECT_EQ(translated.message.destination.id, c.destination.id);

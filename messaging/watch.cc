@@ -123,21 +123,17 @@ WatchNews watched_chat_changed(WatchedSlots& watched, const ChatTable& table, co
   return news;
 }
 
-WatchNews upgrade_message(WatchedSlots& watched, const ChatTable& table, const json& message) {
+WatchNews upgrade_message(WatchedSlots& watched, const ChatTable& table, const TdMessage& message) {
   WatchNews news;
-  const auto found = message.find("content");
-  if (found == message.end()) return news;
-  const json& content = *found;
-  const std::string_view type = type_view(content);
-  if (type != "messageChatUpgradeTo" && type != "messageChatUpgradeFrom") return news;
+  const std::string_view type = message.content_type;
   if (type == "messageChatUpgradeTo") {
-    const auto group = table.chats.find(integer(message, "chat_id"));
+    const auto group = table.chats.find(message.chat_id);
     if (group == table.chats.end() || group->second.where.kind != PeerKind::peerChat) return news;
     if (const auto slot = slot_of_basic_group(watched, group->second.where.id))
-      follow_upgrade(watched, *slot, integer(content, "supergroup_id"), watched.states[*slot].membership != Membership::unknown, news);
+      follow_upgrade(watched, *slot, message.supergroup_id, watched.states[*slot].membership != Membership::unknown, news);
   } else if (type == "messageChatUpgradeFrom") {
-    const std::int64_t supergroup_id = supergroup_of_chat(integer(message, "chat_id"));
-    if (const auto slot = slot_of_basic_group(watched, integer(content, "basic_group_id")))
+    const std::int64_t supergroup_id = supergroup_of_chat(message.chat_id);
+    if (const auto slot = slot_of_basic_group(watched, message.basic_group_id))
       follow_upgrade(watched, *slot, supergroup_id, watched.states[*slot].membership != Membership::unknown, news);
   }
   return news;
@@ -179,7 +175,7 @@ bool Watch::take_chat_update(const json& update) {
   return true;
 }
 
-void Watch::new_message(const json& message) { tell(upgrade_message(slots_, chats_, message)); }
+void Watch::new_message(const TdMessage& message) { tell(upgrade_message(slots_, chats_, message)); }
 
 // Chats to open again while running: a followed upgrade, a chat the account is back in.
 bool Watch::open_next() {

@@ -15,6 +15,7 @@
 
 #include "messaging/chats.h"
 #include "messaging/incoming_message.h"
+#include "messaging/td_message.h"
 #include "messaging/watched_channels.h"
 
 enum class Membership { unknown, member, absent };
@@ -65,7 +66,7 @@ WatchNews watched_chat_changed(WatchedSlots& watched, const ChatTable& table, co
 
 /// The service messages of an upgrade (messageChatUpgradeTo in the old group, messageChatUpgradeFrom
 /// in the new supergroup) of a watched basic group.
-WatchNews upgrade_message(WatchedSlots& watched, const ChatTable& table, const nlohmann::json& message);
+WatchNews upgrade_message(WatchedSlots& watched, const ChatTable& table, const TdMessage& message);
 
 /// Names each membership that ends within a day and was not named so yet.
 WatchNews memberships_ending(WatchedSlots& watched, const ChatTable& table, std::int64_t now,
@@ -105,7 +106,7 @@ class Watch {
   bool take_chat_update(const nlohmann::json& update);
 
   /// Follows the upgrade of a watched basic group that a new message (its service message) tells.
-  void new_message(const nlohmann::json& message);
+  void new_message(const TdMessage& message);
 
   /// For the run: opens the next chat due (a followed upgrade, a chat the account is back in)
   /// and returns true; false when none is due.

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "messaging/translation.h"
+
 namespace {
 
 using json = nlohmann::json;
@@ -331,7 +333,7 @@ TEST_F(WatchTest, AnUpgradeIsFollowedFoundAtTheStartOrToldWhileRunning) {
     EXPECT_TRUE(watch->take_chat_update(gold_upgraded[2]));
     for (const json& told : c.told) {
       if (told["@type"] == "message") {
-        watch->new_message(told);
+        watch->new_message(td_message(told));
       } else {
         EXPECT_TRUE(watch->take_chat_update(told));
       }
@@ -356,7 +358,7 @@ TEST_F(WatchTest, AnUpgradeIsFollowedFoundAtTheStartOrToldWhileRunning) {
   warnings.clear();
   open(two_slots);
   for (const json& update : in_group) EXPECT_TRUE(watch->take_chat_update(update));
-  watch->new_message(upgrade_from);
+  watch->new_message(td_message(upgrade_from));
   EXPECT_EQ(warnings, (std::vector<std::string>{upgraded("4242", "2")}));
   EXPECT_FALSE(watch->open_next());
 }

@@ -21,40 +21,50 @@ inline constexpr std::int64_t channel_chat = -1001385294675;
 inline constexpr std::int64_t group_id = 4242;
 inline constexpr std::int64_t group_chat = -4242;
 
-/// What the router and the client take from `event`: its kind, instance and @extra, and of its
-/// message what is kept, translated and handed over, and what an upgrade's service message does.
-/// Slot 1 watches a channel, slot 2 a basic group.
+/// What the client takes from a new message's record: whether it is kept, what an upgrade's
+/// service message does, and what is translated and handed over. Slot 1 watches a channel, slot 2
+/// a basic group.
+inline std::string reading(const TdMessage& message) {
+  std::string out = message.scheduled ? " scheduled" : " published";
+  ChatTable table;
+  table.chats[channel_chat] = {{PeerKind::peerChannel, channel_id}, "Signals"};
+  table.chats[group_chat] = {{PeerKind::peerChat, group_id}, "Group"};
+  const WatchedChannels channels{{channel_id, "Signals", ""}, {group_id, "Group", ""}};
+  WatchedSlots watched{channels, {SlotState{}, SlotState{}}};
+  const auto known = table.chats.find(message.chat_id);
+  const Destination where = known != table.chats.end() ? known->second.where : Destination{PeerKind::peerUser, message.chat_id};
+  const WatchNews news = upgrade_message(watched, table, message);
+  for (const std::string& warning : news.warnings) out += " [" + warning + "]";
+  for (const std::int64_t chat : news.to_open) out += " open " + std::to_string(chat);
+  out += " followed " + std::to_string(watched.states[1].followed);
+  const Translated translated = translate_message(message, where, watched);
+  const IncomingMessage& incoming = translated.message;
+  out += " id " + std::to_string(incoming.id) + " date " + std::to_string(incoming.date) + " to " +
+         std::to_string(static_cast<int>(incoming.destination.kind)) + "/" + std::to_string(incoming.destination.id) +
+         " text [" + incoming.text + "]";
+  if (translated.reply)
+    out += " fetch " + std::to_string(translated.reply->first) + "/" + std::to_string(translated.reply->second);
+  return out;
+}
+
+/// What the router and the client take from `event`: its kind, instance and @extra, and of a new
+/// message what the client takes from it.
 inline std::string reading(const nlohmann::json& event) {
   using nlohmann::json;
   std::string out = type_of(event) + " client " + std::to_string(integer(event, "@client_id")) + " extra ";
   out += event.is_object() && event.contains("@extra") ? event["@extra"].dump() : "-";
   if (type_of(event) != "updateNewMessage") return out;
   try {
-    const json& message = event.at("message");
-    out += is_scheduled(message) ? " scheduled" : " published";
-    ChatTable table;
-    table.chats[channel_chat] = {{PeerKind::peerChannel, channel_id}, "Signals"};
-    table.chats[group_chat] = {{PeerKind::peerChat, group_id}, "Group"};
-    const WatchedChannels channels{{channel_id, "Signals", ""}, {group_id, "Group", ""}};
-    WatchedSlots watched{channels, {SlotState{}, SlotState{}}};
-    const std::int64_t chat_id = integer(message, "chat_id");
-    const auto known = table.chats.find(chat_id);
-    const Destination where = known != table.chats.end() ? known->second.where : Destination{PeerKind::peerUser, chat_id};
-    const WatchNews news = upgrade_message(watched, table, message);
-    for (const std::string& warning : news.warnings) out += " [" + warning + "]";
-    for (const std::int64_t chat : news.to_open) out += " open " + std::to_string(chat);
-    out += " followed " + std::to_string(watched.states[1].followed);
-    const Translated translated = translate_message(message, where, watched);
-    const IncomingMessage& incoming = translated.message;
-    out += " id " + std::to_string(incoming.id) + " date " + std::to_string(incoming.date) + " to " +
-           std::to_string(static_cast<int>(incoming.destination.kind)) + "/" + std::to_string(incoming.destination.id) +
-           " text [" + incoming.text + "]";
-    if (translated.reply)
-      out += " fetch " + std::to_string(translated.reply->first) + "/" + std::to_string(translated.reply->second);
+    out += reading(td_message(event.at("message")));
   } catch (const json::exception& e) {
     out += std::string(" unexpected shape: ") + e.what();
   }
   return out;
+}
+
+/// The same of a new message read the quick way.
+inline std::string reading(const QuickMessage& quick) {
+  return "updateNewMessage client " + std::to_string(quick.client_id) + " extra -" + reading(quick.message);
 }
 
 /// `raw` read the quick way where it goes that way, and in full otherwise; and in full.
@@ -71,9 +81,9 @@ inline BothWays both_ways(const std::string& raw, QuickUpdates& quick) {
   };
   BothWays result;
   result.full = describe(full);
-  const std::optional<json> taken = quick.new_message(raw.c_str());
+  const std::optional<QuickMessage> taken = quick.new_message(raw.c_str());
   result.went_quick = taken.has_value();
-  result.quick = taken ? describe(*taken) : result.full;
+  result.quick = taken ? reading(*taken) : result.full;
   return result;
 }
 
