@@ -3,6 +3,8 @@
 #include <exception>
 #include <ostream>
 #include <optional>
+#include <string>
+#include <utility>
 
 #include "intake/rule_order.h"
 #include "settings.h"
@@ -12,13 +14,13 @@
 
 namespace {
 
-void print_rule_line(const HandlerOutput& output, const ReaderRule& rule, const std::string& channel,
-                     const std::string& timenow, HandlingOutcome& outcome) {
+void print_rule_line(std::string& console, const ReaderRule& rule, const std::string& channel, const std::string& timenow,
+                     HandlingOutcome& outcome) {
   // Made in its place among the rules that held, and printed from there with its line feed.
   std::string& line = outcome.rules_held.emplace_back();
   line.reserve(rule.console_text.size() + channel.size() + timenow.size() + 14);
   line.append(rule.console_text).append(channel).append(" (Received: ").append(timenow).append(")\n");
-  output.out << line;
+  console += line;
   line.pop_back();
 }
 
@@ -34,16 +36,18 @@ std::string age_text(std::int64_t seconds) {
 
 // An /open made hours ago would open a trade at a price long gone; a command that manages a
 // trade is written whatever its age, as the expert may hold that trade.
-bool too_old_to_open(const IncomingMessage& post, const HandlerOutput& output) {
+bool too_old_to_open(const IncomingMessage& post, const HandlerOutput& output, std::string& console) {
   if (output.max_age.count() == 0 || !output.telegram_time) return false;
   const std::int64_t age = output.telegram_time() - post.date;
   if (age <= output.max_age.count()) return false;
-  output.out << ("     not written: the post is " + age_text(age) + " old (SIGNAL_MAX_AGE=" +
+  console += ("     not written: the post is " + age_text(age) + " old (SIGNAL_MAX_AGE=" +
                  std::to_string(output.max_age.count()) + ")\n \n");
   return true;
 }
 
-void handle(const IncomingMessage& message, const HandlerOutput& output, HandlingOutcome& outcome) {
+// The console's lines gather in `console`, which handle_message prints once the signal file is
+// written: the expert's command waits for no console, a slow pipe or terminal included.
+void handle(const IncomingMessage& message, const HandlerOutput& output, HandlingOutcome& outcome, std::string& console) {
   const std::optional<IncomingMessage> replied =
       message.fetch_replied ? message.fetch_replied() : std::nullopt;
   const std::optional<std::size_t> slot = slot_of(output.channels, message.destination);
@@ -58,7 +62,7 @@ void handle(const IncomingMessage& message, const HandlerOutput& output, Handlin
   if (!replied) {
     const ReaderRule& rule = post_rule();
     if (rule.condition(text)) {
-      print_rule_line(output, rule, channel.name, timenow, outcome);
+      print_rule_line(console, rule, channel.name, timenow, outcome);
       signal = rule.parser(text, trade_id(message.date));
     }
   } else {
@@ -68,25 +72,21 @@ void handle(const IncomingMessage& message, const HandlerOutput& output, Handlin
     text = combined_text(upper_case(replied->text), reply_text);
     for (const ReaderRule* rule : reply_rules()) {
       if (!rule->condition(reply)) continue;
-      print_rule_line(output, *rule, channel.name, timenow, outcome);
+      print_rule_line(console, *rule, channel.name, timenow, outcome);
       signal = rule->parser(text, id);
     }
   }
   if (signal.empty()) return;
-  if (!replied && too_old_to_open(message, output)) return;
+  if (!replied && too_old_to_open(message, output, console)) return;
   if (output.handoff != nullptr) {
     if (const std::string lost = output.handoff->replacing(*slot); !lost.empty()) {
+      output.out << std::exchange(console, {});  // its lines come before the warning, as they always did
       output.err << (lost + "\n");
       output.err.flush();
     }
   }
   const std::string sent = output.clock();
-  std::string report;
-  report.reserve(signal.size() + sent.size() + 30);
-  report.append("     MT4 signal: ").append(signal).append(" (Sent: ").append(sent).append(")\n \n");
-  // Printed now, shown once the file is written (handle_message flushes it): the expert's
-  // command waits for no console, a slow pipe or terminal included.
-  output.out << report;
+  console.append("     MT4 signal: ").append(signal).append(" (Sent: ").append(sent).append(")\n \n");
   try {
     output.write(channel.signal_file, signal);
   } catch (const std::exception& failure) {
@@ -100,11 +100,14 @@ void handle(const IncomingMessage& message, const HandlerOutput& output, Handlin
 
 HandlingOutcome handle_message(const IncomingMessage& message, const HandlerOutput& output) {
   HandlingOutcome outcome;
+  std::string console;
   try {
-    handle(message, output, outcome);
+    handle(message, output, outcome, console);
+    output.out << console;
     if (output.flush_each_message) output.out.flush();
   } catch (const std::exception& failure) {
     // Whatever was printed stays; nothing of this message reaches the signal file.
+    output.out << console;
     output.out.flush();
     outcome.failure = failure.what();
     // One write, so the report stays one line even on an unbuffered stream.
