@@ -1,13 +1,12 @@
 // TDLib's new messages the quick way. A channel post comes as a large updateNewMessage (sender,
 // entities, interaction info, ...) of which the client reads a few fields; nlohmann-json would
-// build a node for every one of them. simdjson parses it instead, and what the client reads goes
-// straight into its record: the message's id, chat, date, scheduling and reply, and its content's
-// kind, text or caption and upgrade ids. Anything that is no updateNewMessage, or where the two
-// libraries could read differently, goes the general way.
+// build a node for every one of them. One pass over the text checks it as nlohmann-json would and
+// reads what the client uses straight into its record: the message's id, chat, date, scheduling
+// and reply, and its content's kind, text or caption and upgrade ids. Anything that is no
+// updateNewMessage, or that the general way might read differently, goes the general way.
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <optional>
 
 #include "messaging/td_message.h"
@@ -20,17 +19,8 @@ struct QuickMessage {
 
 class QuickUpdates {
  public:
-  QuickUpdates();
-  ~QuickUpdates();
-  QuickUpdates(const QuickUpdates&) = delete;
-  QuickUpdates& operator=(const QuickUpdates&) = delete;
-
   /// `raw` (an event as TDLib handed it out) as the router and the client would read it after a
   /// full parse; nothing when it must go the general way (any other event, an answer with an
   /// "@extra", a message that is no object, a number with a fraction where a whole one is read).
   std::optional<QuickMessage> new_message(const char* raw);
-
- private:
-  struct Parts;
-  std::unique_ptr<Parts> parts_;
 };
