@@ -66,28 +66,35 @@ bool is_ascii(std::string_view text) {
 }
 
 std::string upper_case(std::string_view text) {
-  // In the root locale the upper case of an ASCII character is its ASCII upper case (a-z only;
-  // no ASCII character maps to more than one or depends on its neighbours), so plain ASCII text
-  // needs no ICU. Anything else goes through ICU whole.
+  // In the root locale upper-casing looks at no neighbour: each character maps on its own. The
+  // upper case of an ASCII character is its ASCII upper case (a-z only), so ASCII needs no case
+  // mapping; nor does a character that ICU says upper-casing leaves as it is (an emoji, a symbol,
+  // CJK), which its property tells without the case mapping's machinery. A text with any other
+  // character (or an ill-formed sequence) goes through ICU whole.
   std::string result(text);
-  char* p = result.data();
-  std::size_t n = result.size();
-  // Eight ASCII bytes at a time: a byte's high bit is set after adding 0x80 - 'a' when it is 'a'
-  // or above, after adding 0x80 - 'z' - 1 when it is above 'z'; neither sum carries into the
-  // next byte while every byte is below 0x80.
-  for (; n >= 8; p += 8, n -= 8) {
+  char* const p = result.data();
+  const std::size_t n = result.size();
+  for (std::size_t i = 0; i < n;) {
+    // Eight ASCII bytes at a time: a byte's high bit is set after adding 0x80 - 'a' when it is
+    // 'a' or above, after adding 0x80 - 'z' - 1 when it is above 'z'; neither sum carries into
+    // the next byte while every byte is below 0x80.
     std::uint64_t word;
-    std::memcpy(&word, p, 8);
-    if (word & high_bits) return general_path::upper_case(text);
-    const std::uint64_t from_a = word + each_byte(0x80 - 'a');
-    const std::uint64_t above_z = word + each_byte(0x80 - 'z' - 1);
-    word ^= ((from_a & ~above_z) & high_bits) >> 2;  // 0x20 for each lower-case letter
-    std::memcpy(p, &word, 8);
-  }
-  for (; n > 0; ++p, --n) {
-    const auto c = static_cast<unsigned char>(*p);
-    if (c >= 0x80) return general_path::upper_case(text);
-    if (c >= 'a' && c <= 'z') *p = static_cast<char>(c - ('a' - 'A'));
+    if (n - i >= 8 && (std::memcpy(&word, p + i, 8), (word & high_bits) == 0)) {
+      const std::uint64_t from_a = word + each_byte(0x80 - 'a');
+      const std::uint64_t above_z = word + each_byte(0x80 - 'z' - 1);
+      word ^= ((from_a & ~above_z) & high_bits) >> 2;  // 0x20 for each lower-case letter
+      std::memcpy(p + i, &word, 8);
+      i += 8;
+      continue;
+    }
+    const auto byte = static_cast<unsigned char>(p[i]);
+    if (byte < 0x80) {
+      if (byte >= 'a' && byte <= 'z') p[i] = static_cast<char>(byte - ('a' - 'A'));
+      ++i;
+      continue;
+    }
+    const int32_t c = next_code_point(text, i);
+    if (c < 0 || u_hasBinaryProperty(c, UCHAR_CHANGES_WHEN_UPPERCASED)) return general_path::upper_case(text);
   }
   return result;
 }

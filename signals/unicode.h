@@ -8,7 +8,7 @@
 #include <string_view>
 
 /// Full Unicode upper-casing of the whole text (one character may become several: ß -> SS).
-/// Plain ASCII text takes a shortcut with the same result (a-z to A-Z, all else kept).
+/// Text of ASCII and characters that upper-casing keeps takes a shortcut with the same result.
 std::string upper_case(std::string_view text);
 
 /// True for a character whose Unicode numeric type is decimal or digit (0-9 of any script,

@@ -3,6 +3,7 @@
 #include "signals/unicode.h"
 
 #include <gtest/gtest.h>
+#include <unicode/utf8.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -54,6 +55,19 @@ TEST(FastPaths, DigitAndControlTestsAgreeOnEveryCodePoint) {
   for (char32_t c = 0; c <= 0x10FFFF; ++c) {
     ASSERT_EQ(is_digit(c), general_path::is_digit(c)) << "U+" << std::hex << static_cast<std::uint32_t>(c);
     ASSERT_EQ(is_control(c), general_path::is_control(c)) << "U+" << std::hex << static_cast<std::uint32_t>(c);
+  }
+}
+
+TEST(FastPaths, UpperCasingAgreesOnEveryCodePoint) {
+  // Each character alone and between lower-case letters, which the shortcut maps itself.
+  for (char32_t c = 0x80; c <= 0x10FFFF; ++c) {
+    if (c >= 0xD800 && c <= 0xDFFF) continue;
+    std::string text = "a";
+    char bytes[4];
+    std::size_t length = 0;
+    U8_APPEND_UNSAFE(bytes, length, static_cast<UChar32>(c));
+    text.append(bytes, length).append("z");
+    ASSERT_EQ(upper_case(text), general_path::upper_case(text)) << "U+" << std::hex << static_cast<std::uint32_t>(c);
   }
 }
 
