@@ -1,4 +1,4 @@
-// Fuzzes the client's quick way through a new message's update (simdjson, keeping only what the
+// Fuzzes the client's quick way through a new message's update (one pass, keeping only what the
 // client reads) against a full parse with nlohmann-json: on arbitrary bytes after an
 // updateNewMessage's start, the client must read the same from both.
 #include <cstdint>

@@ -10,7 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "messaging/fast_json.h"
+#include "replay/fast_json.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "messaging/fast_json.h"
+#include "replay/fast_json.h"
 #include "testing/recording_reading.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "messaging/fast_json.h"
+#include "replay/fast_json.h"
 #include "replay/recorded_messages.h"
 
 namespace {

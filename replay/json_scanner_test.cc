@@ -6,7 +6,7 @@
 #include <sstream>
 #include <string>
 
-#include "messaging/fast_json.h"
+#include "replay/fast_json.h"
 #include "replay/recorded_messages.h"
 
 namespace {

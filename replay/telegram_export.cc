@@ -9,7 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "messaging/fast_json.h"
+#include "replay/fast_json.h"
 #include "replay/export_dates.h"
 #include "replay/json_scanner.h"
 

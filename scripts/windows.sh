@@ -98,7 +98,7 @@ licence() {
   { echo "$what"; echo; cat "$@"; } >"$stage/licenses/$name.txt"
 }
 licence ICU "ICU 72.1 (its common library, in the three programs), from Debian's icu source package" "$deps/src/icu/LICENSE"
-licence simdjson "simdjson (in the three programs), from Debian's simdjson source package" "$deps/src/simdjson/LICENSE"
+licence simdjson "simdjson (in signal-replay), from Debian's simdjson source package" "$deps/src/simdjson/LICENSE"
 licence nlohmann-json "JSON for Modern C++ by Niels Lohmann (in the three programs); Expat is the MIT licence" \
         /usr/share/doc/nlohmann-json3-dev/copyright
 licence mingw-w64-runtime "The mingw-w64 runtime and winpthreads (in the three programs)" \

@@ -1,5 +1,5 @@
-// The quick way through JSON, for the recording readers and for TDLib's new messages: simdjson
-// parses a line, an export's entry or an update, and the reader takes from it what it needs where
+// The quick way through JSON, for the recording readers: simdjson parses a line or an export's
+// entry, and the reader takes from it what it needs where
 // every value is plainly of the expected kind. All else (a syntax error, a key the reader uses
 // given twice, a number of another kind, an outsize value) goes the general way, through
 // nlohmann-json, whose results and error messages are the readers' own. simdjson accepts no text that nlohmann-json refuses, and where both accept they
