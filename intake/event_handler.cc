@@ -20,6 +20,7 @@ void print_rule_line(std::string& console, const ReaderRule& rule, const std::st
   std::string& line = outcome.rules_held.emplace_back();
   line.reserve(rule.console_text.size() + channel.size() + timenow.size() + 14);
   line.append(rule.console_text).append(channel).append(" (Received: ").append(timenow).append(")\n");
+  if (console.empty()) console.reserve(line.size() + 192);  // room for the command's line too
   console += line;
   line.pop_back();
 }

@@ -65,6 +65,27 @@ bool is_ascii(std::string_view text) {
   return (seen & high_bits) == 0;
 }
 
+namespace {
+
+// The rest of upper_case once a byte beyond ASCII came, from byte `from` of `text` on (`result`
+// holds the text, upper-cased before `from`): ASCII byte by byte, each other character kept
+// where ICU says upper-casing leaves it as it is, or else the whole text through ICU.
+std::string upper_case_beyond_ascii(std::string_view text, std::string result, std::size_t from) {
+  for (std::size_t i = from; i < text.size();) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (byte < 0x80) {
+      if (byte >= 'a' && byte <= 'z') result[i] = static_cast<char>(byte - ('a' - 'A'));
+      ++i;
+      continue;
+    }
+    const int32_t c = next_code_point(text, i);
+    if (c < 0 || u_hasBinaryProperty(c, UCHAR_CHANGES_WHEN_UPPERCASED)) return general_path::upper_case(text);
+  }
+  return result;
+}
+
+}  // namespace
+
 std::string upper_case(std::string_view text) {
   // In the root locale upper-casing looks at no neighbour: each character maps on its own. The
   // upper case of an ASCII character is its ASCII upper case (a-z only), so ASCII needs no case
@@ -72,29 +93,25 @@ std::string upper_case(std::string_view text) {
   // CJK), which its property tells without the case mapping's machinery. A text with any other
   // character (or an ill-formed sequence) goes through ICU whole.
   std::string result(text);
-  char* const p = result.data();
-  const std::size_t n = result.size();
-  for (std::size_t i = 0; i < n;) {
-    // Eight ASCII bytes at a time: a byte's high bit is set after adding 0x80 - 'a' when it is
-    // 'a' or above, after adding 0x80 - 'z' - 1 when it is above 'z'; neither sum carries into
-    // the next byte while every byte is below 0x80.
+  char* const start = result.data();
+  char* p = start;
+  std::size_t n = result.size();
+  // Eight ASCII bytes at a time: a byte's high bit is set after adding 0x80 - 'a' when it is 'a'
+  // or above, after adding 0x80 - 'z' - 1 when it is above 'z'; neither sum carries into the
+  // next byte while every byte is below 0x80.
+  for (; n >= 8; p += 8, n -= 8) {
     std::uint64_t word;
-    if (n - i >= 8 && (std::memcpy(&word, p + i, 8), (word & high_bits) == 0)) {
-      const std::uint64_t from_a = word + each_byte(0x80 - 'a');
-      const std::uint64_t above_z = word + each_byte(0x80 - 'z' - 1);
-      word ^= ((from_a & ~above_z) & high_bits) >> 2;  // 0x20 for each lower-case letter
-      std::memcpy(p + i, &word, 8);
-      i += 8;
-      continue;
-    }
-    const auto byte = static_cast<unsigned char>(p[i]);
-    if (byte < 0x80) {
-      if (byte >= 'a' && byte <= 'z') p[i] = static_cast<char>(byte - ('a' - 'A'));
-      ++i;
-      continue;
-    }
-    const int32_t c = next_code_point(text, i);
-    if (c < 0 || u_hasBinaryProperty(c, UCHAR_CHANGES_WHEN_UPPERCASED)) return general_path::upper_case(text);
+    std::memcpy(&word, p, 8);
+    if (word & high_bits) return upper_case_beyond_ascii(text, std::move(result), static_cast<std::size_t>(p - start));
+    const std::uint64_t from_a = word + each_byte(0x80 - 'a');
+    const std::uint64_t above_z = word + each_byte(0x80 - 'z' - 1);
+    word ^= ((from_a & ~above_z) & high_bits) >> 2;  // 0x20 for each lower-case letter
+    std::memcpy(p, &word, 8);
+  }
+  for (; n > 0; ++p, --n) {
+    const auto c = static_cast<unsigned char>(*p);
+    if (c >= 0x80) return upper_case_beyond_ascii(text, std::move(result), static_cast<std::size_t>(p - start));
+    if (c >= 'a' && c <= 'z') *p = static_cast<char>(c - ('a' - 'A'));
   }
   return result;
 }
