@@ -1,5 +1,6 @@
 #include "messaging/quick_update.h"
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -105,10 +106,19 @@ class Scan {
     ++p_;  // the opening quote
     while (true) {
       const char* run = p_;
-      // The plain bytes up to a quote, an escape, a control character or a byte beyond ASCII.
-      while (p_ != end_ && *p_ != '"' && *p_ != '\\' && static_cast<unsigned char>(*p_) >= 0x20 &&
-             static_cast<unsigned char>(*p_) < 0x80)
-        ++p_;
+      // The plain bytes up to a quote, an escape, a control character or a byte beyond ASCII,
+      // eight at a time: most of a post is such runs.
+      const char* at = p_;
+      while (end_ - at >= 8) {
+        std::uint64_t word;
+        std::memcpy(&word, at, 8);
+        if (stops_in(word)) break;
+        at += 8;
+      }
+      while (at != end_ && *at != '"' && *at != '\\' && static_cast<unsigned char>(*at) >= 0x20 &&
+             static_cast<unsigned char>(*at) < 0x80)
+        ++at;
+      p_ = at;
       if (out != nullptr) out->append(run, static_cast<std::size_t>(p_ - run));
       if (p_ == end_) return false;
       const auto byte = static_cast<unsigned char>(*p_);
@@ -125,6 +135,15 @@ class Scan {
   }
 
  private:
+  // Whether one of the eight bytes is a quote, a backslash, below 0x20 or beyond ASCII (the
+  // classic tests for a zero byte and for a byte below a bound, exact as to whether there is one).
+  static bool stops_in(std::uint64_t word) {
+    constexpr std::uint64_t ones = 0x0101010101010101ULL, highs = 0x8080808080808080ULL;
+    const auto zero_in = [](std::uint64_t v) { return (v - ones) & ~v & highs; };
+    const std::uint64_t below_space = (word - ones * 0x20) & ~word & highs;
+    return ((word & highs) | below_space | zero_in(word ^ (ones * '"')) | zero_in(word ^ (ones * '\\'))) != 0;
+  }
+
   bool word(std::string_view literal) {
     if (static_cast<std::size_t>(end_ - p_) < literal.size() || std::string_view(p_, literal.size()) != literal) return false;
     p_ += literal.size();
