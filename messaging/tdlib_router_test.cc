@@ -143,4 +143,32 @@ TEST(TdlibRouter, AnswersReachTheirRequestsAndEverythingElseGoesOnInOrder) {
   EXPECT_EQ(updates, (std::vector<std::string>{"updateNewChat", "updateNewMessage"}));
 }
 
+// With a taker of new messages, a new message of this instance reaches it as its record in its
+// place among the other updates; one of another instance is dropped, as any of its events; one
+// the quick way leaves alone (a fractional id) goes on as JSON, read in full.
+TEST(TdlibRouter, NewMessagesReachTheirTakerInTheirPlaceAndAnotherInstancesAreDropped) {
+  FakeTdlib td;
+  std::vector<std::string> seen;
+  RouterSettings settings;
+  settings.now = td.now();
+  ClientObserver nobody;
+  TdlibRouter router(
+      td.json_interface(), settings, nobody, [&seen](json update) { seen.push_back(update.value("@type", "")); },
+      [](const std::string&) {}, [&seen](TdMessage message) { seen.push_back("record " + std::to_string(message.id) + " " + message.text); });
+  router.create_instance();
+  td.update(FakeTdlib::new_chat(-1, {{"@type", "chatTypeBasicGroup"}, {"basic_group_id", 1}}, "x"));
+  td.update(FakeTdlib::new_message(FakeTdlib::message(-1, 7, 1700000000, FakeTdlib::text("EURUSD BUY @ 1.1"))));
+  json elsewhere = FakeTdlib::new_message(FakeTdlib::message(-1, 8, 1700000001, FakeTdlib::text("old instance")));
+  elsewhere["@client_id"] = 99;
+  td.later(elsewhere, 1s);
+  json fractional = FakeTdlib::new_message(FakeTdlib::message(-1, 9, 1700000002, FakeTdlib::text("id 9.5")));
+  fractional["message"]["id"] = 9.5;
+  td.later(fractional, 1s);
+  td.later(FakeTdlib::connection("connectionStateReady"), 1s);
+  td.later(FakeTdlib::new_message(FakeTdlib::message(-1, 10, 1700000003, FakeTdlib::text("after"))), 1s);
+  router.wait_until([&seen] { return seen.size() >= 4; }, td.now()() + 10s);
+  EXPECT_EQ(seen, (std::vector<std::string>{"updateNewChat", "record 7 EURUSD BUY @ 1.1", "updateNewMessage", "record 10 after"}));
+  EXPECT_TRUE(router.session().connected);
+}
+
 }  // namespace
