@@ -9,9 +9,8 @@
 #include "testing/update_reading.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static QuickUpdates quick;
   const std::string raw = R"({"@type":"updateNewMessage",)" + std::string(reinterpret_cast<const char*>(data), size);
-  const update_reading::BothWays read = update_reading::both_ways(raw, quick);
+  const update_reading::BothWays read = update_reading::both_ways(raw);
   if (read.quick != read.full) {
     std::fprintf(stderr, "the two ways through an update differ:\n--- quick:\n%s\n--- full:\n%s\n", read.quick.c_str(),
                  read.full.c_str());

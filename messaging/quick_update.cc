@@ -307,12 +307,18 @@ class Scan {
   std::string key_;
 };
 
+// The fields of an object that `field` reads; a value of another kind is only checked, and
+// gives none.
+template <typename Field>
+bool fields_of(Scan& scan, Field field, int depth) {
+  return scan.peek() == '{' ? scan.object(field, depth) : scan.skip(depth);
+}
+
 // A formatted text's "text" (its last, as nlohmann-json keeps it), "" for anything else.
 bool formatted_text(Scan& scan, std::string& out, int depth) {
   out.clear();
-  if (scan.peek() != '{') return scan.skip(depth);
-  return scan.object(
-      [&](std::string_view key, int inner) { return key == "text" ? scan.text(out, inner) : scan.skip(inner); }, depth);
+  return fields_of(
+      scan, [&](std::string_view key, int inner) { return key == "text" ? scan.text(out, inner) : scan.skip(inner); }, depth);
 }
 
 // The content's kind, text and caption (which of them counts depends on the kind, which may come
@@ -324,8 +330,8 @@ struct Content {
 
 bool content(Scan& scan, Content& out, int depth) {
   out = {};
-  if (scan.peek() != '{') return scan.skip(depth);
-  return scan.object(
+  return fields_of(
+      scan,
       [&](std::string_view key, int inner) {
         if (key == "@type") return scan.text(out.type, inner);
         if (key == "text") return formatted_text(scan, out.text, inner);
@@ -344,8 +350,8 @@ struct ReplyTo {
 
 bool reply_to(Scan& scan, ReplyTo& out, int depth) {
   out = {};
-  if (scan.peek() != '{') return scan.skip(depth);
-  return scan.object(
+  return fields_of(
+      scan,
       [&](std::string_view key, int inner) {
         if (key == "@type") return scan.text(out.type, inner);
         if (key == "chat_id") return scan.integer(out.chat_id, inner);
@@ -382,7 +388,7 @@ bool message(Scan& scan, TdMessage& read, int depth) {
 
 }  // namespace
 
-std::optional<QuickMessage> QuickUpdates::new_message(const char* raw) {
+std::optional<QuickMessage> quick_new_message(const char* raw) {
   if (std::strncmp(raw, new_message_start.data(), new_message_start.size()) != 0) return std::nullopt;
   Scan scan{std::string_view(raw)};
   std::string type;

@@ -17,10 +17,7 @@ struct QuickMessage {
   TdMessage message;
 };
 
-class QuickUpdates {
- public:
-  /// `raw` (an event as TDLib handed it out) as the router and the client would read it after a
-  /// full parse; nothing when it must go the general way (any other event, an answer with an
-  /// "@extra", a message that is no object, a number with a fraction where a whole one is read).
-  std::optional<QuickMessage> new_message(const char* raw);
-};
+/// `raw` (an event as TDLib handed it out) as the router and the client would read it after a
+/// full parse; nothing when it must go the general way (any other event, an answer with an
+/// "@extra", a message that is no object, a number with a fraction where a whole one is read).
+std::optional<QuickMessage> quick_new_message(const char* raw);

@@ -37,15 +37,13 @@ std::string with_content(const std::string& chat, const std::string& content, co
 const std::string reply_here = R"({"@type":"messageReplyToMessage","chat_id":-1001385294675,"message_id":5,"quote":null,"checklist_task_id":0,"origin":null,"origin_send_date":0,"content":null})";
 
 void expect_same(const std::string& raw) {
-  QuickUpdates quick;
-  const update_reading::BothWays read = both_ways(raw, quick);
+  const update_reading::BothWays read = both_ways(raw);
   EXPECT_EQ(read.quick, read.full) << raw.substr(0, 400);
 }
 
 }  // namespace
 
 TEST(QuickUpdate, TdlibsOwnShapesGoTheQuickWayAndReadAsInFull) {
-  QuickUpdates quick;
   const std::vector<std::string> shapes = {
       post("🔥 EURUSD | SELL LIMIT @ 1.0900\\nSL 1.0950\\nTP1 1.0850"),
       post("close half", reply_here),
@@ -63,7 +61,7 @@ TEST(QuickUpdate, TdlibsOwnShapesGoTheQuickWayAndReadAsInFull) {
       with_content("-1001385294675", R"({"@type":"messageSticker","sticker":{"@type":"sticker","id":"5"},"is_premium":false})"),
   };
   for (const std::string& raw : shapes) {
-    const update_reading::BothWays read = both_ways(raw, quick);
+    const update_reading::BothWays read = both_ways(raw);
     EXPECT_TRUE(read.went_quick) << raw;
     EXPECT_EQ(read.quick, read.full) << raw;
   }
@@ -141,7 +139,6 @@ TEST(QuickUpdate, DamagedCopiesReadAsInFull) {
       post("EURUSD | BUY @ 1.1", reply_here),
       with_content("-4242", R"({"@type":"messageChatUpgradeTo","supergroup_id":1500000001})"),
   };
-  QuickUpdates quick;
   std::mt19937 random(17);
   for (const std::string& original : originals) {
     for (int n = 0; n < 3000; ++n) {
@@ -156,7 +153,7 @@ TEST(QuickUpdate, DamagedCopiesReadAsInFull) {
           default: copy.insert(at, 1, c); break;
         }
       }
-      const update_reading::BothWays read = both_ways(copy, quick);
+      const update_reading::BothWays read = both_ways(copy);
       EXPECT_EQ(read.quick, read.full) << copy;
     }
   }

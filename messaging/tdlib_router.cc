@@ -63,7 +63,7 @@ bool TdlibRouter::take_in(Clock::time_point until) {
   if (raw == nullptr) return false;
   // A new message is neither an answer nor the session's: the quick way hands it on at once.
   if (on_message_) {
-    if (std::optional<QuickMessage> quick = quick_.new_message(raw)) {
+    if (std::optional<QuickMessage> quick = quick_new_message(raw)) {
       if (quick->client_id != client_id_) return false;  // an earlier instance's
       on_message_(std::move(quick->message));
       return true;

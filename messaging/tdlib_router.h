@@ -140,5 +140,4 @@ class TdlibRouter {
   std::int64_t next_extra_ = 1;
   std::unordered_map<std::int64_t, std::optional<json>> waiting_;  // requests waiting, by @extra
   std::optional<Clock::time_point> stop_deadline_;
-  QuickUpdates quick_;  // new messages without a node for every field
 };

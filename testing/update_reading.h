@@ -73,7 +73,7 @@ struct BothWays {
   bool went_quick = false;
 };
 
-inline BothWays both_ways(const std::string& raw, QuickUpdates& quick) {
+inline BothWays both_ways(const std::string& raw) {
   using nlohmann::json;
   const json full = json::parse(raw.c_str(), nullptr, false);  // as TDLib hands it out: up to its end
   const auto describe = [](const json& event) {
@@ -81,7 +81,7 @@ inline BothWays both_ways(const std::string& raw, QuickUpdates& quick) {
   };
   BothWays result;
   result.full = describe(full);
-  const std::optional<QuickMessage> taken = quick.new_message(raw.c_str());
+  const std::optional<QuickMessage> taken = quick_new_message(raw.c_str());
   result.went_quick = taken.has_value();
   result.quick = taken ? reading(*taken) : result.full;
   return result;
