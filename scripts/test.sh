@@ -30,8 +30,19 @@ cmake -S . -B "$windows" -G Ninja -DCMAKE_BUILD_TYPE=Release "${cross[@]}" >/dev
 start=$SECONDS
 cmake --build "$windows"
 echo "test: the Windows build took $((SECONDS - start)) s"
-# Under Wine a test program starts slowly and the first one makes the Wine prefix: a generous
-# time-out for the tests that set none of their own.
+# The tests' Wine prefix (the emulator's, cmake/mingw-w64-x86_64.cmake) is made first, and its
+# wineserver then kept for the whole run: left to itself the server leaves 3 s after its last
+# program, and a program that starts at that instant dies with "recvmsg: Connection reset by peer"
+# before its first line. Any server of the prefix left from an earlier run is ended first.
+prefix=$PWD/$windows/wine
+server=/usr/lib/wine/wineserver
+bash scripts/wine_run.sh "$prefix" cmd /c exit 0
+WINEPREFIX=$prefix "$server" -k 2>/dev/null || true
+WINEPREFIX=$prefix "$server" -w
+WINEPREFIX=$prefix "$server" -p
+trap 'WINEPREFIX=$prefix "$server" -k 2>/dev/null || true' EXIT
+# Under Wine a test program starts slowly: a generous time-out for the tests that set none of
+# their own.
 start=$SECONDS
 ctest --test-dir "$windows" --output-on-failure -j2 --timeout 600
 echo "test: the tests under Wine took $((SECONDS - start)) s"
