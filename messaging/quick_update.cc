@@ -1,5 +1,6 @@
 #include "messaging/quick_update.h"
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -39,10 +40,10 @@ class Scan {
     ++p_;
     if (peek() == '}') return ++p_, true;
     while (true) {
-      key_.clear();
-      if (peek() != '"' || !string(&key_) || peek() != ':') return false;
+      std::string_view key;
+      if (peek() != '"' || !read_key(key) || peek() != ':') return false;
       ++p_;
-      if (!field(std::string_view(key_), depth + 1)) return false;
+      if (!field(key, depth + 1)) return false;
       const char next = peek();
       ++p_;
       if (next == '}') return true;
@@ -106,19 +107,7 @@ class Scan {
     ++p_;  // the opening quote
     while (true) {
       const char* run = p_;
-      // The plain bytes up to a quote, an escape, a control character or a byte beyond ASCII,
-      // eight at a time: most of a post is such runs.
-      const char* at = p_;
-      while (end_ - at >= 8) {
-        std::uint64_t word;
-        std::memcpy(&word, at, 8);
-        if (stops_in(word)) break;
-        at += 8;
-      }
-      while (at != end_ && *at != '"' && *at != '\\' && static_cast<unsigned char>(*at) >= 0x20 &&
-             static_cast<unsigned char>(*at) < 0x80)
-        ++at;
-      p_ = at;
+      p_ = plain_run(p_);
       if (out != nullptr) out->append(run, static_cast<std::size_t>(p_ - run));
       if (p_ == end_) return false;
       const auto byte = static_cast<unsigned char>(*p_);
@@ -134,15 +123,54 @@ class Scan {
     }
   }
 
+  // An object's key: a view of the text itself when it holds no escape (TDLib's keys never
+  // do), else decoded into key_, which a nested object's keys then take over once its field was
+  // told apart.
+  bool read_key(std::string_view& key) {
+    const char* start = p_ + 1;  // after the opening quote
+    const char* stop = plain_run(start);
+    if (stop != end_ && *stop == '"') {
+      key = std::string_view(start, static_cast<std::size_t>(stop - start));
+      p_ = stop + 1;
+      return true;
+    }
+    key_.clear();
+    if (!string(&key_)) return false;
+    key = key_;
+    return true;
+  }
+
  private:
-  // Whether one of the eight bytes is a quote, a backslash, below 0x20 or beyond ASCII (the
-  // classic tests for a zero byte and for a byte below a bound, exact as to whether there is one).
-  static bool stops_in(std::uint64_t word) {
+  // The end of the plain bytes from `at` on: the first quote, escape, control character or byte
+  // beyond ASCII, or the text's end. Eight bytes at a time, and the stop found in the word by its
+  // bit rather than byte by byte: on the live path every post finds the branch predictors cold,
+  // and most of a post is such runs.
+  const char* plain_run(const char* at) const {
+    while (end_ - at >= 8) {
+      std::uint64_t word;
+      std::memcpy(&word, at, 8);
+      if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);  // memory order, low to high
+      if (const std::uint64_t stops = stops_in(word); stops != 0) return at + first_byte(stops);
+      at += 8;
+    }
+    while (at != end_ && *at != '"' && *at != '\\' && static_cast<unsigned char>(*at) >= 0x20 &&
+           static_cast<unsigned char>(*at) < 0x80)
+      ++at;
+    return at;
+  }
+
+  // The high bit of each of the eight bytes (in memory order) that is a quote, a backslash, below
+  // 0x20 or beyond ASCII. The classic tests for a zero byte and for a byte below a bound may also
+  // mark a byte after a marked one, through the borrow, never one before: the first mark is exact.
+  static std::uint64_t stops_in(std::uint64_t word) {
     constexpr std::uint64_t ones = 0x0101010101010101ULL, highs = 0x8080808080808080ULL;
     const auto zero_in = [](std::uint64_t v) { return (v - ones) & ~v & highs; };
     const std::uint64_t below_space = (word - ones * 0x20) & ~word & highs;
-    return ((word & highs) | below_space | zero_in(word ^ (ones * '"')) | zero_in(word ^ (ones * '\\'))) != 0;
+    return (word & highs) | below_space | zero_in(word ^ (ones * '"')) | zero_in(word ^ (ones * '\\'));
   }
+
+  // The place of the word's first marked byte.
+  static std::size_t first_byte(std::uint64_t marks) { return static_cast<std::size_t>(std::countr_zero(marks)) / 8; }
 
   bool word(std::string_view literal) {
     if (static_cast<std::size_t>(end_ - p_) < literal.size() || std::string_view(p_, literal.size()) != literal) return false;

@@ -131,6 +131,31 @@ TEST(QuickUpdate, ShapesWhereTheLibrariesCouldPartReadAsInFull) {
   for (const std::string& raw : shapes) expect_same(raw);
 }
 
+TEST(QuickUpdate, AStopAtEveryPlaceOfAWordReadsAsInFull) {
+  // The pass over a string takes eight bytes at a time and finds the first byte that ends the
+  // plain run by its bit: each kind of stop (and bytes that are none, or that a borrow could mark
+  // after a stop) at every place of a word, in a value and in a key. Those that keep the text
+  // JSON must go the quick way; the others must be refused as a parser refuses them.
+  const std::vector<std::string> kept = {"", "\\n", "\\u00e9", "\\\"", "\xc3\xa9", "\x7f", " ", "\xf0\x9f\x94\xa5!"};
+  const std::vector<std::string> broken = {"\x1f!", "\x01", "\xff", "\x1f\x1f", "a\"c"};
+  const std::string channel = "-1001385294675";
+  for (const auto* stops : {&kept, &broken}) {
+    for (const std::string& stop : *stops) {
+      for (std::size_t place = 0; place <= 17; ++place) {
+        const std::string plain(place, 'k');
+        for (const std::string& raw :
+             {post(plain + stop + "tail"),
+              with_content(channel, R"({"@type":"messageText","text":{"text":"x"}})", ",\"" + plain + stop + "\":1"),
+              with_content(channel, R"({"@type":"messageText","text":{")" + plain + stop + R"(":"x","text":"y"}})")}) {
+          const update_reading::BothWays read = both_ways(raw);
+          EXPECT_EQ(read.went_quick, stops == &kept) << raw;
+          EXPECT_EQ(read.quick, read.full) << raw;
+        }
+      }
+    }
+  }
+}
+
 TEST(QuickUpdate, DamagedCopiesReadAsInFull) {
   // A few bytes changed, taken away or put in: most copies break, and the client must make of
   // each what a full parse makes of it.
