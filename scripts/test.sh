@@ -30,17 +30,34 @@ cmake -S . -B "$windows" -G Ninja -DCMAKE_BUILD_TYPE=Release "${cross[@]}" >/dev
 start=$SECONDS
 cmake --build "$windows"
 echo "test: the Windows build took $((SECONDS - start)) s"
-# The tests' Wine prefix (the emulator's, cmake/mingw-w64-x86_64.cmake) is made first, and its
-# wineserver then kept for the whole run: left to itself the server leaves 3 s after its last
-# program, and a program that starts at that instant dies with "recvmsg: Connection reset by peer"
-# before its first line. Any server of the prefix left from an earlier run is ended first.
+# The tests' Wine prefix (the emulator's, cmake/mingw-w64-x86_64.cmake) is kept in use for the
+# whole run by a program that only waits, Notepad: left idle, its wineserver leaves 3 s after
+# its last program, and a program that starts at that instant is reset ("recvmsg: Connection
+# reset by peer") before its first line. Notepad is the first program of the prefix's server and
+# opens a window, so Wine's background processes (the services, the desktop, RPC) start with
+# its standard streams, none, not a test's: one holding a test's pipe would keep that test
+# waiting as long as it runs, and while Notepad runs they all do. A server left from an earlier
+# run is ended first, and this one with the script.
 prefix=$PWD/$windows/wine
 server=/usr/lib/wine/wineserver
-bash scripts/wine_run.sh "$prefix" cmd /c exit 0
 WINEPREFIX=$prefix "$server" -k 2>/dev/null || true
 WINEPREFIX=$prefix "$server" -w
-WINEPREFIX=$prefix "$server" -p
 trap 'WINEPREFIX=$prefix "$server" -k 2>/dev/null || true' EXIT
+bash scripts/wine_run.sh "$prefix" notepad </dev/null >/dev/null 2>&1 &
+# Wine's own command lines, as Windows writes them.
+wine_background_up() {
+  local program
+  for program in notepad explorer rpcss; do
+    grep -qsaF "system32\\$program.exe" /proc/[0-9]*/cmdline || return 1
+  done
+}
+waited=0
+while ! wine_background_up && ((waited++ < 1200)); do sleep 0.1; done
+if ! wine_background_up; then
+  echo "test: Wine's background processes did not all start beside Notepad; the tests under Wine go on without it" >&2
+  WINEPREFIX=$prefix "$server" -k 2>/dev/null || true
+  WINEPREFIX=$prefix "$server" -w
+fi
 # Under Wine a test program starts slowly: a generous time-out for the tests that set none of
 # their own.
 start=$SECONDS
