@@ -37,9 +37,10 @@ echo "test: the Windows build took $((SECONDS - start)) s"
 # opens a window, so Wine's background processes (the services, the desktop, RPC) start with
 # its standard streams, none, not a test's: one holding a test's pipe would keep that test
 # waiting as long as it runs, and while Notepad runs they all do. A server left from an earlier
-# run is ended first, and this one with the script.
+# run is ended first (the prefix made, if it was missing), and this one with the script.
 prefix=$PWD/$windows/wine
 server=/usr/lib/wine/wineserver
+bash scripts/wine_run.sh "$prefix" cmd /c exit 0 </dev/null >/dev/null  # makes the prefix on first use
 WINEPREFIX=$prefix "$server" -k 2>/dev/null || true
 WINEPREFIX=$prefix "$server" -w
 trap 'WINEPREFIX=$prefix "$server" -k 2>/dev/null || true' EXIT
