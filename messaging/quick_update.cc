@@ -149,8 +149,11 @@ class Scan {
     while (end_ - at >= 8) {
       std::uint64_t word;
       std::memcpy(&word, at, 8);
-      if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);  // memory order, low to high
-      if (const std::uint64_t stops = stops_in(word); stops != 0) return at + first_byte(stops);
+      if (const std::uint64_t stops = stops_in(word); stops != 0) {
+        // Little-endian, the word's low byte is its first in memory; elsewhere the bytes go one by one.
+        if constexpr (std::endian::native == std::endian::little) return at + first_byte(stops);
+        break;
+      }
       at += 8;
     }
     while (at != end_ && *at != '"' && *at != '\\' && static_cast<unsigned char>(*at) >= 0x20 &&
@@ -159,9 +162,9 @@ class Scan {
     return at;
   }
 
-  // The high bit of each of the eight bytes (in memory order) that is a quote, a backslash, below
-  // 0x20 or beyond ASCII. The classic tests for a zero byte and for a byte below a bound may also
-  // mark a byte after a marked one, through the borrow, never one before: the first mark is exact.
+  // The high bit of each of the eight bytes that is a quote, a backslash, below 0x20 or beyond
+  // ASCII. The classic tests for a zero byte and for a byte below a bound may also mark a byte
+  // above a marked one, through the borrow, never one below: the lowest mark is exact.
   static std::uint64_t stops_in(std::uint64_t word) {
     constexpr std::uint64_t ones = 0x0101010101010101ULL, highs = 0x8080808080808080ULL;
     const auto zero_in = [](std::uint64_t v) { return (v - ones) & ~v & highs; };
@@ -169,7 +172,7 @@ class Scan {
     return (word & highs) | below_space | zero_in(word ^ (ones * '"')) | zero_in(word ^ (ones * '\\'));
   }
 
-  // The place of the word's first marked byte.
+  // The place of the word's lowest marked byte.
   static std::size_t first_byte(std::uint64_t marks) { return static_cast<std::size_t>(std::countr_zero(marks)) / 8; }
 
   bool word(std::string_view literal) {
