@@ -1,11 +1,14 @@
-// Built-in settings of the reader, in one place. The operator's own settings (credentials, proxy,
-// the channels, the signal files' folder) are read at the start: app/operator_settings.h.
+// Built-in settings of the reader, in one place, each once. The operator's own settings
+// (credentials, proxy, the channels, the signal files' folder) are read at the start:
+// app/operator_settings.h.
 #pragma once
 
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+
+// ---- the built-in slot, the files ----
 
 /// Slot 1 as built in, watched when the operator names no channel: the channel's id as carried
 /// in its messages (the bare channel or basic group number), its display name for the console
@@ -22,9 +25,55 @@ inline constexpr std::string_view phone_number_file = "account.txt";
 inline constexpr std::string_view settings_file_name = "signal-reader.env";
 /// Name under which the messaging client keeps its login between runs.
 inline constexpr std::string_view session_name = "Telegram";
-/// Pause after each reconnection attempt.
-inline constexpr std::chrono::seconds reconnect_pause{10};
-/// Longest wait for an answer from the service (never for the user's typing).
-inline constexpr std::chrono::seconds service_timeout{30};
 /// Format of every console time stamp, in local time.
 inline constexpr const char* time_stamp_format = "%Y.%m.%d %H:%M:%S";
+
+// ---- supervision ----
+
+/// Pause after each reconnection attempt.
+inline constexpr std::chrono::seconds reconnect_pause{10};
+/// How often a pause looks for a stop and tells the service manager that the reader is alive.
+inline constexpr std::chrono::milliseconds pause_slice{100};
+
+// ---- the waits for Telegram ----
+
+/// Longest wait for an answer from the service (never for the user's typing): a request outside
+/// a handling fails after this long without the link.
+inline constexpr std::chrono::seconds service_timeout{30};
+/// A request inside a handling (the fetch of a replied-to post) fails after this much connected time.
+inline constexpr std::chrono::seconds fetch_budget{120};
+/// Longest that one operation goes on while flood control holds it back (a late answer while the
+/// link stands, asking again after a 429).
+inline constexpr std::chrono::seconds flood_patience{600};
+/// After a stop, how long a handling may go on.
+inline constexpr std::chrono::seconds stop_grace{5};
+/// After a stop that the system ends the process soon after (Windows gives about 5 s after the
+/// console is closed, a log-off or a shut-down): the grace, and the longest wait for TDLib's
+/// close, so that both and the signal files' writes fit well within that.
+inline constexpr std::chrono::seconds hurried_stop_grace{2};
+/// Longest single wait inside TDLib, so that a stop is noticed soon.
+inline constexpr std::chrono::milliseconds tdlib_poll{500};
+/// Longest wait of the run between two looks at a stop and the link.
+inline constexpr std::chrono::milliseconds run_poll{500};
+/// While a slot waits for its expert, how often the run looks at its signal file again: the
+/// expert's own look comes every half second or so.
+inline constexpr std::chrono::milliseconds expert_poll{50};
+/// TDLib's own log passes from this level up (0 fatal, 1 error, 2 warning).
+inline constexpr int tdlib_log_level = 2;
+/// A message of a watched channel handed over later than this after its date is warned about.
+inline constexpr std::chrono::seconds late_after{60};
+/// Messages asked of a chat's history in one request when a gap is filled, and chats in one load
+/// of a chat list: TDLib's largest page.
+inline constexpr int tdlib_page = 100;
+
+// ---- the service's status and the window's title ----
+
+/// How often, while nothing is written, the title looks whether a new local day has begun.
+inline constexpr std::chrono::seconds day_look{5};
+
+// ---- the signal file on Windows ----
+
+/// How long a signal file's write is retried while another program holds the file without
+/// sharing or locks it, and the pause between tries.
+inline constexpr std::chrono::milliseconds held_file_bound{1000};
+inline constexpr std::chrono::milliseconds held_file_retry{5};

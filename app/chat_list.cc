@@ -135,13 +135,13 @@ std::vector<ListedChat> list_chats(TelegramClient& client, const std::string& ph
   return chats;
 }
 
-std::string format_chat_list(const std::vector<ListedChat>& chats, const WatchedChannels& watched) {
+std::string format_chat_list(const std::vector<ListedChat>& chats, const Slots& watched) {
   // The reader follows a watched basic group into the supergroup it became.
   const auto slot_mark = [&watched](const ListedChat& chat) {
     const PeerKind kind = chat.kind == ChatKind::basic_group ? PeerKind::peerChat : PeerKind::peerChannel;
-    std::optional<std::size_t> slot = slot_of(watched, {kind, chat.id});
-    if (!slot && chat.upgraded_from != 0) slot = slot_of(watched, {PeerKind::peerChat, chat.upgraded_from});
-    return slot ? "slot " + std::to_string(*slot + 1) : std::string();
+    const Slot* slot = watched.slot_of({kind, chat.id});
+    if (slot == nullptr && chat.upgraded_from != 0) slot = watched.slot_of({PeerKind::peerChat, chat.upgraded_from});
+    return slot != nullptr ? "slot " + std::to_string(slot->number) : std::string();
   };
   std::size_t id_width = 0, kind_width = 0, username_width = 0, slot_width = 0;
   for (const ListedChat& chat : chats) {
@@ -162,11 +162,12 @@ std::string format_chat_list(const std::vector<ListedChat>& chats, const Watched
   return text;
 }
 
-std::string watch_hint(const std::vector<ListedChat>& chats, const WatchedChannels& watched) {
+std::string watch_hint(const std::vector<ListedChat>& chats, const Slots& watched) {
   if (chats.empty()) return "";
   const auto is_watched = [&watched](const ListedChat& chat) {
     const PeerKind kind = chat.kind == ChatKind::basic_group ? PeerKind::peerChat : PeerKind::peerChannel;
-    return slot_of(watched, {kind, chat.id}) || (chat.upgraded_from != 0 && slot_of(watched, {PeerKind::peerChat, chat.upgraded_from}));
+    return watched.slot_of({kind, chat.id}) != nullptr ||
+           (chat.upgraded_from != 0 && watched.slot_of({PeerKind::peerChat, chat.upgraded_from}) != nullptr);
   };
   // A channel not watched yet makes the likeliest example; any chat will do.
   auto example = std::find_if(chats.begin(), chats.end(),

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "channels/slots.h"
 #include "messaging/tdlib_client.h"
-#include "messaging/watched_channels.h"
 
 enum class ChatKind { channel, supergroup, basic_group };
 
@@ -32,9 +32,9 @@ std::vector<ListedChat> list_chats(TelegramClient& client, const std::string& ph
 /// group"), the username with "@" (a column only when some chat has one), "slot N" for a chat
 /// that slot N of `watched` watches, directly or as the supergroup its basic group became (a
 /// column only when some chat is watched), and the title last.
-std::string format_chat_list(const std::vector<ListedChat>& chats, const WatchedChannels& watched = {});
+std::string format_chat_list(const std::vector<ListedChat>& chats, const Slots& watched = {});
 
 /// What to put into the settings to watch one of `chats`: a CHANNELS line for a channel that
 /// `watched` does not watch yet (its title made fit for the settings file), and the form for
 /// several; empty when there are no chats.
-std::string watch_hint(const std::vector<ListedChat>& chats, const WatchedChannels& watched);
+std::string watch_hint(const std::vector<ListedChat>& chats, const Slots& watched);

@@ -109,8 +109,7 @@ class ChatListTest : public ::testing::Test {
     settings.database_directory = (directory_ / "Telegram").string();
     settings.api_id = 94575;
     settings.api_hash = "0123456789abcdef0123456789abcdef";
-    settings.router.now = td.now();
-    client = open_tdlib_client(std::move(settings), login, err, td.json_interface());
+    client = open_tdlib_client(std::move(settings), td.clocks, login, err, td.json_interface());
     std::vector<ListedChat> chats = list_chats(*client, "+4915112345678");
     client.reset();
     return chats;
@@ -212,7 +211,7 @@ TEST(WatchHint, NamesALineForTheSettingsFileWithAChannelNotWatchedYet) {
   struct Case {
     const char* name;
     std::vector<ListedChat> chats;
-    WatchedChannels watched;
+    Slots watched;
     std::string hint;
   };
   const Case cases[] = {

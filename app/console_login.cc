@@ -7,8 +7,8 @@
 #include "platform/console.h"
 
 ConsoleLogin::ConsoleLogin(std::istream& in, std::ostream& out, std::function<bool(std::string& line)> read_secret,
-                           std::function<bool()> stopped)
-    : in_(in), out_(out), read_secret_(std::move(read_secret)), stopped_(std::move(stopped)) {}
+                           const Clocks& clocks)
+    : in_(in), out_(out), read_secret_(std::move(read_secret)), clocks_(clocks) {}
 
 std::string ConsoleLogin::ask(const std::string& prompt, const std::string& what) {
   out_ << prompt << std::flush;
@@ -19,7 +19,7 @@ std::string ConsoleLogin::ask(const std::string& prompt, const std::string& what
 }
 
 void ConsoleLogin::input_ended(const std::string& what) {
-  if (stopped_()) throw Stopped("stopped");  // an interrupted read is a stop, not an end of input
+  if (clocks_.stop_requested()) throw Stopped("stopped");  // an interrupted read is a stop, not an end of input
   // Where a login prompt finds no answer, typically under a service manager with no console.
   throw LoginNeeded("the console input ended before " + what + " was typed; log in once in a terminal (run the reader "
                     "there and answer its questions), then start the service");

@@ -7,14 +7,14 @@
 #include <string>
 
 #include "messaging/login.h"
+#include "platform/clocks.h"
 
 /// Asks on `out` and reads the answers from `in`; the password through `read_secret`. An input
 /// that ends before an answer throws LoginNeeded saying to log in once in a terminal, or
-/// Stopped when `stopped()` says that a stop interrupted the typing.
+/// Stopped when `clocks` tell that a stop interrupted the typing.
 class ConsoleLogin final : public LoginQuestions {
  public:
-  ConsoleLogin(std::istream& in, std::ostream& out, std::function<bool(std::string& line)> read_secret,
-               std::function<bool()> stopped);
+  ConsoleLogin(std::istream& in, std::ostream& out, std::function<bool(std::string& line)> read_secret, const Clocks& clocks);
 
   std::string login_code(const std::string& where) override;
   std::string password(const std::string& hint) override;
@@ -30,5 +30,5 @@ class ConsoleLogin final : public LoginQuestions {
   std::istream& in_;
   std::ostream& out_;
   std::function<bool(std::string& line)> read_secret_;
-  std::function<bool()> stopped_;
+  const Clocks& clocks_;
 };

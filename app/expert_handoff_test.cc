@@ -22,7 +22,6 @@
 #include "intake/signal_file_handoff.h"
 #include "messaging/kept_marks.h"
 #include "messaging/tdlib_client.h"
-#include "messaging/telegram_clock.h"
 #include "testing/fake_tdlib.h"
 #include "testing/scripted_login.h"
 #include "testing/test_folder.h"
@@ -134,33 +133,32 @@ class ExpertHandoff : public ::testing::Test {
   // messages of the channel were handled and TDLib is idle (or `stop_at` on the stand-in's clock).
   void run(std::size_t handled_count, std::chrono::seconds bound = 30s) {
     out.str("");
-    const WatchedChannels channels{{channel_id, "Kestrave VIP", signal_file().string()}};
-    SignalFileHandoff handoff(channels, bound, td.now());
-    HandlerOutput output{out, err, channels, [] { return std::string("T"); }};
+    const Slots channels{{channel_id, "Kestrave VIP", signal_file().string()}};
+    td.clocks.stamp = "T";
+    td.clocks.wall_from = [this] { return wall_clock(); };
+    SignalFileHandoff handoff(channels, bound, td.clocks);
+    HandlerOutput output{out, err, channels, td.clocks};
     output.handoff = &handoff;
     output.max_age = max_age;
-    output.telegram_time = [this] { return telegram_clock.now(); };
     handled = 0;
     const EventHandler handler{output, {}};
     TdlibSettings settings;
     settings.database_directory = database();
     settings.api_id = 94575;
     settings.api_hash = "0123456789abcdef0123456789abcdef";
-    settings.watched_channels = channels;
-    settings.router.now = td.now();
+    settings.watched = SlotChats(channels);
     const std::size_t pages_before = td.requests("getChatHistory").size();
-    settings.router.stop_requested = [this, handled_count, pages_before] {
-      if (stop_at && td.now()() >= *stop_at) return true;
+    td.clocks.stop_from = [this, handled_count, pages_before] {
+      if (stop_at && td.clocks.now() >= *stop_at) return 15;
       const bool filled = !wait_for_fill || td.requests("getChatHistory").size() > pages_before;
-      return handled >= handled_count && filled && td.idle();
+      return handled >= handled_count && filled && td.idle() ? 15 : 0;
     };
-    settings.wall_clock = [this] { return wall_clock(); };
     settings.late_after = late_after;
     settings.hand_over_gate = &handoff;
-    settings.telegram_clock = &telegram_clock;
-    std::unique_ptr<TelegramClient> client = open_tdlib_client(std::move(settings), login, err, td.json_interface(), &waits);
+    std::unique_ptr<TelegramClient> client =
+        open_tdlib_client(std::move(settings), td.clocks, login, err, td.json_interface(), &waits);
     client->register_message_handler([this, &handler](const IncomingMessage& message) {
-      handed_at.push_back(td.now()());
+      handed_at.push_back(td.clocks.now());
       handler(message);
       ++handled;
     });
@@ -189,11 +187,10 @@ class ExpertHandoff : public ::testing::Test {
   // The client's waits for TDLib, as the service's watchdog hears them.
   struct Waits final : ClientObserver {
     explicit Waits(FakeTdlib& stand_in) : td(stand_in) {}
-    void waiting() override { at.push_back(td.now()()); }
+    void waiting() override { at.push_back(td.clocks.now()); }
     FakeTdlib& td;
     std::vector<FakeTdlib::Clock::time_point> at;
   } waits{td};
-  TelegramClock telegram_clock{[] { return wall_time; }};
   std::size_t handled = 0;
   std::vector<FakeTdlib::Clock::time_point> handed_at;
 
@@ -211,7 +208,7 @@ TEST_F(ExpertHandoff, EveryCommandOfAGapReachesTheExpertOnceInOrder) {
     td = FakeTdlib();
     err.str("");
     SetUp();
-    td.real_time = true;
+    td.clocks.real_time = true;
     Expert expert(signal_file(), how);
     std::vector<std::string> expected{open_of(dated(1))};
     at_start = [this] { td.update(td.history.deliver(signal_post(1))); };
@@ -229,7 +226,7 @@ TEST_F(ExpertHandoff, EveryCommandOfAGapReachesTheExpertOnceInOrder) {
     EXPECT_THAT(expert.received(), ElementsAreArray(expected));
     EXPECT_THAT(sent_lines(), ElementsAreArray(std::vector<std::string>(expected.begin() + 1, expected.end())));
     EXPECT_THAT(err.str(), Not(HasSubstr("was not taken out")));
-    EXPECT_EQ(content_of_file(fs::path(mark_path(database(), 0))), mark_text({channel_chat, nth(61)}));
+    EXPECT_EQ(content_of_file(fs::path(mark_path(database(), 1))), mark_text({channel_chat, nth(61)}));
   }
 }
 
@@ -237,9 +234,9 @@ TEST_F(ExpertHandoff, EveryCommandOfAGapReachesTheExpertOnceInOrder) {
 // written anyway, with a line that names the command the expert lost. The wait is none of
 // Telegram's: the watchdog keeps being told, and a message received in time is not called late.
 TEST_F(ExpertHandoff, WithTheExpertAwayEachCommandWaitsTheBoundThenReplacesTheLast) {
-  const FakeTdlib::Clock::time_point origin = td.now()();
+  const FakeTdlib::Clock::time_point origin = td.clocks.now();
   // All three received within seconds of their posting; the last is handed over a minute later.
-  wall_clock = [this, origin] { return dated(1) + 5 + std::chrono::duration_cast<std::chrono::seconds>(td.now()() - origin).count(); };
+  wall_clock = [this, origin] { return dated(1) + 5 + std::chrono::duration_cast<std::chrono::seconds>(td.clocks.now() - origin).count(); };
   late_after = 60s;
   at_start = [this] {
     td.update(td.history.deliver(signal_post(1)));
@@ -270,22 +267,22 @@ TEST_F(ExpertHandoff, AStopCutsTheWaitAndTheNextStartWritesTheCommand) {
     td.update(td.history.deliver(signal_post(1)));
     td.update(td.history.deliver(close_reply(2, 1)));
   };
-  stop_at = td.now()() + 10s;
+  stop_at = td.clocks.now() + 10s;
   run(2);
   EXPECT_THAT(sent_lines(), ElementsAreArray({open_of(dated(1))}));
   EXPECT_EQ(err.str(), "ERROR:messaging:message dated " + std::to_string(dated(2)) +
                            " not handled before the stop; it is handled at the next start\n");
   EXPECT_EQ(content_of_file(signal_file()), open_of(dated(1)));
-  EXPECT_EQ(content_of_file(fs::path(mark_path(database(), 0))), mark_text({channel_chat, nth(1)}));
+  EXPECT_EQ(content_of_file(fs::path(mark_path(database(), 1))), mark_text({channel_chat, nth(1)}));
 
   // The next start: the expert takes the old command out 5 seconds after it, and is away again.
   err.str("");
   stop_at.reset();
   at_start = nullptr;
-  const FakeTdlib::Clock::time_point start = td.now()();
+  const FakeTdlib::Clock::time_point start = td.clocks.now();
   bool taken = false;
   td.on_idle = [this, start, &taken] {
-    if (taken || td.now()() < start + 5s) return;
+    if (taken || td.clocks.now() < start + 5s) return;
     taken = true;
     fs::remove(signal_file());
   };
@@ -304,7 +301,7 @@ TEST_F(ExpertHandoff, AStopCutsTheWaitAndTheNextStartWritesTheCommand) {
 // out, each with its line; every reply is written; the mark moves past all; the next start hands
 // nothing over again.
 TEST_F(ExpertHandoff, AnOldOpenOfAGapIsNotWrittenAndNeverComesAgain) {
-  telegram_clock = TelegramClock([] { return wall_time + 7200; });
+  wall_clock = [] { return wall_time + 7200; };  // the PC's clock
   max_age = 600s;
   td.on_idle = [this] { fs::remove(signal_file()); };  // an expert that takes each at once
   const auto telegram_time = [this] {
@@ -327,7 +324,7 @@ TEST_F(ExpertHandoff, AnOldOpenOfAGapIsNotWrittenAndNeverComesAgain) {
   EXPECT_THAT(out.str(), HasSubstr("Received trade signal from: Kestrave VIP (Received: T)\n"
                                    "     not written: the post is 1 h 0 min old (SIGNAL_MAX_AGE=600)\n \n"));
   EXPECT_THAT(out.str(), HasSubstr("     not written: the post is 10 min old (SIGNAL_MAX_AGE=600)\n \n"));
-  EXPECT_EQ(content_of_file(fs::path(mark_path(database(), 0))), mark_text({channel_chat, nth(6)}));
+  EXPECT_EQ(content_of_file(fs::path(mark_path(database(), 1))), mark_text({channel_chat, nth(6)}));
 
   wait_for_fill = true;
   run(0);

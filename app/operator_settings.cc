@@ -8,7 +8,6 @@
 #include <system_error>
 #include <vector>
 
-#include "intake/event_handler.h"
 #include "settings.h"
 
 namespace {
@@ -118,8 +117,8 @@ std::optional<std::int64_t> channel_id(std::string_view text) { return plain_num
 
 // "id=name;id=name", slot 1 first. An entry splits at its first "=", so a name may hold "="; an
 // empty entry (a ";" at the end) is no slot.
-WatchedChannels channel_list(const std::string& value) {
-  WatchedChannels channels;
+Slots channel_list(const std::string& value) {
+  Slots channels;
   std::string_view rest = value;
   while (true) {
     const std::size_t end = rest.find(';');
@@ -133,11 +132,11 @@ WatchedChannels channel_list(const std::string& value) {
       if (!id) refuse(named + ": the id must be " + what_an_id_is);
       const std::string_view name = entry.substr(split + 1);
       if (trimmed(name).empty()) refuse(named + " has an empty name; expected id=name, the name as the console lines show it");
-      for (std::size_t slot = 0; slot < channels.size(); ++slot)
-        if (channels[slot].id == *id)
-          refuse(named + " repeats the id " + std::to_string(*id) + " of entry " + std::to_string(slot + 1) +
+      for (const Slot& slot : channels)
+        if (slot.id == *id)
+          refuse(named + " repeats the id " + std::to_string(*id) + " of entry " + std::to_string(slot.number) +
                  "; each channel is watched once");
-      channels.push_back({*id, std::string(name), ""});
+      channels.add({*id, std::string(name), ""});
     }
     if (end == std::string_view::npos) break;
     rest.remove_prefix(end + 1);
@@ -153,7 +152,7 @@ void read_channels(const Lookup& lookup, OperatorSettings& settings) {
   const std::optional<std::string> list = given(lookup, list_variable);
   const std::optional<std::string> id_text = given(lookup, id_of_one);
   const std::optional<std::string> name = given(lookup, name_of_one);
-  WatchedChannels channels;
+  Slots channels;
   if (list) {
     if (id_text || name)
       refuse(std::string("both ") + list_variable + " and " + id_of_one + "/" + name_of_one +
@@ -171,7 +170,7 @@ void read_channels(const Lookup& lookup, OperatorSettings& settings) {
   } else {
     channels = {{idChannel1, std::string(nameChannel1), ""}};
   }
-  settings.channels = std::move(channels);
+  settings.slots = std::move(channels);
 }
 
 // ---- SIGNAL_FILE_HANDOFF, SIGNAL_MAX_AGE ----
@@ -238,10 +237,10 @@ std::span<const std::string_view> setting_names() {
 
 OperatorSettings read_operator_settings(const EnvironmentLookup& lookup, SettingsUser user) {
   OperatorSettings settings;
-  settings.channels = built_in_channels();
+  settings.slots = built_in_slots();
   for (const Setting& setting : table)
     if (used_by(setting, user)) setting.read(lookup, settings);
-  settings.channels = with_signal_files(std::move(settings.channels), settings.signal_files_folder);
+  settings.slots = with_signal_files(std::move(settings.slots), settings.signal_files_folder);
   return settings;
 }
 

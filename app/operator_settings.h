@@ -13,7 +13,7 @@
 
 #include "app/proxy_setting.h"
 #include "app/settings_file.h"
-#include "messaging/watched_channels.h"
+#include "channels/slots.h"
 
 /// The application id and hash under which the client logs in.
 struct Credentials {
@@ -34,7 +34,7 @@ struct OperatorSettings {
   std::string signal_files_folder;
   /// CHANNELS, or CHANNEL_ID and CHANNEL_NAME (all three programs): the watched slots, slot 1
   /// first, each with its signal file in the signal files' folder; the built-in slot when unset.
-  WatchedChannels channels;
+  Slots slots;
   /// SIGNAL_FILE_HANDOFF (the reader): how long a slot's next command waits at most for the
   /// expert to take the previous one out of the signal file; zero: nothing waits.
   std::chrono::seconds handoff{0};

@@ -14,6 +14,7 @@
 
 #include "intake/event_handler.h"
 #include "settings.h"
+#include "testing/fake_clocks.h"
 #include "testing/test_folder.h"
 
 namespace {
@@ -120,9 +121,9 @@ TEST(OperatorSettings, TheCredentialsAreCheckedWithoutEverShowingTheHash) {
 
 
 // The watched slots as "id name file", slot 1 first.
-std::vector<std::string> slots(const WatchedChannels& channels) {
+std::vector<std::string> slots(const Slots& channels) {
   std::vector<std::string> texts;
-  for (const WatchedChannel& channel : channels)
+  for (const Slot& channel : channels)
     texts.push_back(std::to_string(channel.id) + " " + channel.name + " " + channel.signal_file);
   return texts;
 }
@@ -189,7 +190,7 @@ TEST(OperatorSettings, TheChannelsInEitherFormTheBuiltInOneWhenUnsetAndEachBadEn
     for (const SettingsUser user : {SettingsUser::reader, SettingsUser::chats, SettingsUser::replay}) {
       const EnvironmentLookup lookup = lookup_in(with_credentials(c.settings));
       if (!c.slots.empty()) {
-        EXPECT_EQ(slots(read_operator_settings(lookup, user).channels), c.slots);
+        EXPECT_EQ(slots(read_operator_settings(lookup, user).slots), c.slots);
         continue;
       }
       try {
@@ -206,7 +207,7 @@ TEST(OperatorSettings, EachProgramChecksOnlyWhatItUses) {
   // The replay needs no credentials and no folder; signal-chats no folder; the reader all.
   const Settings bad_but_unused = {{"SIGNAL_FILES_DIR", "/no/such/folder"}, {"TELEGRAM_PROXY", "bogus"}, {"CHANNELS", "7=A"}};
   const OperatorSettings replay = read_operator_settings(lookup_in(bad_but_unused), SettingsUser::replay);
-  EXPECT_EQ(slots(replay.channels), std::vector<std::string>{"7 A CHANNEL_01.txt"}) << "the files in the working folder";
+  EXPECT_EQ(slots(replay.slots), std::vector<std::string>{"7 A CHANNEL_01.txt"}) << "the files in the working folder";
   EXPECT_EQ(replay.credentials.api_id, 0);
   EXPECT_THROW(read_operator_settings(lookup_in(bad_but_unused), SettingsUser::chats), std::runtime_error)
       << "the credentials and the proxy are signal-chats' too";
@@ -294,12 +295,12 @@ TEST(OperatorSettings, TheEnvironmentGoesBeforeTheFileForEverySetting) {
   EXPECT_EQ(values.count("UNRELATED"), 0u);
   const OperatorSettings from_file = read_operator_settings(environment_then_file(lookup_in({}), values), SettingsUser::reader);
   EXPECT_EQ(from_file.credentials.api_id, 1234567);
-  EXPECT_EQ(slots(from_file.channels), (std::vector<std::string>{"7 Gold Room CHANNEL_01.txt", "8 Silver CHANNEL_02.txt"}));
+  EXPECT_EQ(slots(from_file.slots), (std::vector<std::string>{"7 Gold Room CHANNEL_01.txt", "8 Silver CHANNEL_02.txt"}));
   // Set in the environment, a value wins, also when it is empty there (then it counts as unset).
   const OperatorSettings from_both = read_operator_settings(
       environment_then_file(lookup_in({{"TELEGRAM_API_ID", "7"}, {"CHANNELS", ""}}), values), SettingsUser::reader);
   EXPECT_EQ(from_both.credentials.api_id, 7);
-  EXPECT_EQ(slots(from_both.channels), std::vector<std::string>{"1385294675 Kestrave VIP CHANNEL_01.txt"});
+  EXPECT_EQ(slots(from_both.slots), std::vector<std::string>{"1385294675 Kestrave VIP CHANNEL_01.txt"});
   fs::remove_all(dir);
 }
 
@@ -341,11 +342,11 @@ TEST_F(SignalFilesFolder, UnsetTheFilesStayInTheWorkingFolderSetTheyGoIntoIt) {
     SCOPED_TRACE(c.name);
     const OperatorSettings settings = read_operator_settings(folder_set_to(c.setting), SettingsUser::reader);
     EXPECT_EQ(settings.signal_files_folder, c.folder);
-    const WatchedChannels& channels = settings.channels;
+    const Slots& channels = settings.slots;
     ASSERT_FALSE(channels.empty());
-    EXPECT_EQ(channels[0].signal_file, c.folder.empty() ? std::string(signalFile1) : text_of(path_of(c.folder) / signalFile1));
+    EXPECT_EQ(channels.front().signal_file, c.folder.empty() ? std::string(signalFile1) : text_of(path_of(c.folder) / signalFile1));
   }
-  EXPECT_EQ(built_in_channels()[0].signal_file, "CHANNEL_01.txt") << "unchanged without the setting";
+  EXPECT_EQ(built_in_slots().front().signal_file, "CHANNEL_01.txt") << "unchanged without the setting";
 }
 
 TEST_F(SignalFilesFolder, AFolderThatIsNotThereOrNoFolderStopsTheStart) {
@@ -372,11 +373,13 @@ TEST_F(SignalFilesFolder, AFolderThatIsNotThereOrNoFolderStopsTheStart) {
 
 TEST_F(SignalFilesFolder, APostLandsInTheSetFolderAndNothingInTheWorkingFolder) {
   std::ostringstream out, err;
-  const HandlerOutput output{out, err, read_operator_settings(folder_set_to(text_of(files())), SettingsUser::reader).channels,
-                             [] { return std::string("2026.01.02 03:04:05"); }};
+  const FakeClocks clocks;
+  const HandlerOutput output{out, err, read_operator_settings(folder_set_to(text_of(files())), SettingsUser::reader).slots,
+                             clocks};
   IncomingMessage post;
   post.text = "EURUSD | SELL LIMIT @ 1.09\nSL 1.10";
   post.destination = {PeerKind::peerChannel, idChannel1};
+  post.slot = 1;
   post.date = 1700000000;
   const HandlingOutcome outcome = handle_message(post, output);
   EXPECT_EQ(outcome.failure, "");

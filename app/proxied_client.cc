@@ -48,17 +48,17 @@ class ProxiedClient final : public TelegramClient {
 
 }  // namespace
 
-std::unique_ptr<TelegramClient> open_proxied_client(TdlibSettings settings, const std::optional<ProxySetting>& proxy,
-                                                    LoginQuestions& questions, std::ostream& err, TdJson td,
-                                                    ClientObserver* observer) {
+std::unique_ptr<TelegramClient> open_proxied_client(TdlibSettings settings, Clocks& clocks,
+                                                    const std::optional<ProxySetting>& proxy, LoginQuestions& questions,
+                                                    std::ostream& err, TdJson td, ClientObserver* observer) {
   if (!proxy) {
     // TDLib keeps a proxy in its session: without the setting, the one set before must go too.
     settings.proxy_request = nlohmann::json{{"@type", "disableProxy"}};
     settings.proxy_name = "the removal of the proxy kept in the session";
-    return open_tdlib_client(std::move(settings), questions, err, std::move(td), observer);
+    return open_tdlib_client(std::move(settings), clocks, questions, err, std::move(td), observer);
   }
   settings.proxy_request = add_proxy_request(*proxy);
   settings.proxy_name = proxy_name(*proxy);
-  return std::make_unique<ProxiedClient>(open_tdlib_client(std::move(settings), questions, err, std::move(td), observer),
+  return std::make_unique<ProxiedClient>(open_tdlib_client(std::move(settings), clocks, questions, err, std::move(td), observer),
                                          proxy_name(*proxy));
 }

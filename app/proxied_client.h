@@ -13,6 +13,6 @@
 /// through it, and a time-out of a start or a request while no link stands says that the proxy
 /// could not be reached. Without one, the client is open_tdlib_client's, and TDLib is told to
 /// drop any proxy that an earlier setting left in the session.
-std::unique_ptr<TelegramClient> open_proxied_client(TdlibSettings settings, const std::optional<ProxySetting>& proxy,
-                                                    LoginQuestions& questions, std::ostream& err, TdJson td,
-                                                    ClientObserver* observer = nullptr);
+std::unique_ptr<TelegramClient> open_proxied_client(TdlibSettings settings, Clocks& clocks,
+                                                    const std::optional<ProxySetting>& proxy, LoginQuestions& questions,
+                                                    std::ostream& err, TdJson td, ClientObserver* observer = nullptr);

@@ -88,17 +88,16 @@ class ProxiedTdlib : public ::testing::Test {
     settings.database_directory = (directory_ / "Telegram").string();
     settings.api_id = 1;
     settings.api_hash = "0123456789abcdef0123456789abcdef";
-    settings.watched_channels = {{channel_id, "", ""}};
-    settings.router.now = td.now();
-    settings.router.stop_requested = [this] { return stop_now() != 0; };
-    auto client = open_proxied_client(settings, proxy, login, err, td.json_interface());
+    settings.watched = SlotChats(Slots{{channel_id, "", ""}});
+    td.clocks.stop_from = [this] { return stop_now(); };
+    auto client = open_proxied_client(settings, td.clocks, proxy, login, err, td.json_interface());
     const SupervisionIo io{out, err,
                            [this, pauses]() mutable {
                              out << "[pause]\n";
                              if (on_pause) on_pause();
                              if (pauses-- == 0) stop = 2;
                            },
-                           [] { return std::string("2026.01.02 03:04:05"); }, [this] { return stop_now(); }};
+                           td.clocks};
     const int status = run_reader(*client, "+4915112345678", [](const IncomingMessage&) {}, io);
     client->close();
     return status;
@@ -167,7 +166,7 @@ TEST_F(ProxiedTdlib, AddProxyIsTheFirstRequestAfterTheWakeUpAndWithoutAProxyNoth
     }
     EXPECT_EQ(out.str(), greeting + std::string(connected));
     EXPECT_EQ(err.str(), "");
-    EXPECT_LT(td.clock - FakeTdlib::Clock::time_point{}, 1s) << "no request waited for its time-out";
+    EXPECT_LT(td.clocks.steady - FakeTdlib::Clock::time_point{}, 1s) << "no request waited for its time-out";
   }
 }
 

@@ -5,6 +5,7 @@
 
 #include "app/exit_status.h"
 #include "app/window_title.h"
+#include "settings.h"
 
 namespace {
 
@@ -36,10 +37,8 @@ std::string status_line(const StatusParts& parts) {
   return line;
 }
 
-ServiceStatus::ServiceStatus(ServiceManager manager, std::vector<std::string> channels, std::function<Clock::time_point()> now,
-                             std::function<std::string()> time_stamp, std::function<bool()> stop_requested)
-    : manager_(std::move(manager)), now_(std::move(now)), time_stamp_(std::move(time_stamp)),
-      stop_requested_(std::move(stop_requested)) {
+ServiceStatus::ServiceStatus(ServiceManager manager, std::vector<std::string> channels, const Clocks& clocks)
+    : manager_(std::move(manager)), clocks_(clocks) {
   parts_.channels = std::move(channels);
 }
 
@@ -87,7 +86,7 @@ void ServiceStatus::link(bool connected) {
   // The first moment of a state counts: a repeated "reconnecting" keeps its time.
   if (parts_.link == state) return;
   parts_.link = state;
-  parts_.since = time_stamp_();
+  parts_.since = clocks_.time_stamp();
   send_status();
 }
 
@@ -100,7 +99,7 @@ void ServiceStatus::ended(int status) {
 
 void ServiceStatus::command(const std::string& line, std::size_t slot) {
   if (!heard()) return;
-  const std::string at = time_stamp_();
+  const std::string at = clocks_.time_stamp();
   parts_.last_command = line + " at " + at + " in slot " + std::to_string(slot);
   const std::string day = day_of(at);
   if (day != counted_day_) {
@@ -138,7 +137,7 @@ void ServiceStatus::expert_wait(std::size_t slot, std::optional<Clock::time_poin
 std::string ServiceStatus::expert_wait_text() const {
   std::string text;
   for (const auto& [slot, since] : expert_waits_) {
-    const long long seconds = std::chrono::duration_cast<std::chrono::seconds>(now_() - since).count();
+    const long long seconds = std::chrono::duration_cast<std::chrono::seconds>(clocks_.now() - since).count();
     text.append(text.empty() ? "waiting for the expert to take " : ", ")
         .append("slot ")
         .append(std::to_string(slot))
@@ -154,18 +153,18 @@ void ServiceStatus::waiting() {
   // Midnight, come while nothing was written, starts the day's count again: looked for every
   // few seconds, not at each of the client's events.
   if (show_title_ && parts_.commands_today > 0) {
-    const Clock::time_point now = now_();
-    if (!day_looked_at_ || now - day_looked_at_when_ >= std::chrono::seconds(5)) {
+    const Clock::time_point now = clocks_.now();
+    if (!day_looked_at_ || now - day_looked_at_when_ >= day_look) {
       day_looked_at_ = true;
       day_looked_at_when_ = now;
-      if (day_of(time_stamp_()) != counted_day_) {
+      if (day_of(clocks_.time_stamp()) != counted_day_) {
         parts_.commands_today = 0;
         send_status();
       }
     }
   }
   if (!manager_.notify) return;
-  if (!stopping_sent_ && stop_requested_()) {
+  if (!stopping_sent_ && clocks_.stop_requested()) {
     stopping_sent_ = true;
     manager_.notify("STOPPING=1");
   }
@@ -173,7 +172,7 @@ void ServiceStatus::waiting() {
   // A ping a little more often than every third of the interval: a wait may outlast the due
   // moment by one poll of the client.
   const auto due = manager_.watchdog / 4;
-  const Clock::time_point now = now_();
+  const Clock::time_point now = clocks_.now();
   if (pinged_ && now - last_ping_ < due) return;
   pinged_ = true;
   last_ping_ = now;

@@ -10,36 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "platform/service_manager.h"
+#include "app/status_parts.h"
 #include "app/supervision.h"
 #include "intake/event_handler.h"
 #include "intake/signal_file_handoff.h"
 #include "messaging/client_observer.h"
-
-/// Kinds of trouble, heaviest first: the status line shows the heaviest one there is.
-enum class Trouble { signal_file, membership, flood_wait };
-
-/// Where the reader stands with Telegram.
-enum class Link {
-  starting,      ///< before the first connection
-  connected,
-  reconnecting,
-  logged_out,    ///< the run ended because a person must log in (exit status 3)
-};
-
-/// The facts of the reader's state, which the status line and the window's title each show in
-/// their own form. A new fact: a field here, and its part in status_line and in window_title.
-struct StatusParts {
-  Link link = Link::starting;
-  std::string since;                      ///< when the link came or went (a time stamp); "" while starting
-  std::vector<std::string> channels;      ///< the watched channels' names, slot 1 first
-  std::string last_command;               ///< "LINE at T in slot N", "" before the first
-  /// "waiting for the expert to take slot 1's command (12 s)", "" while no slot waits
-  std::string expert_wait;
-  std::string trouble;                    ///< the heaviest trouble's text, "" for none
-  std::optional<Trouble> trouble_kind;    ///< the heaviest trouble's kind, none for none
-  int commands_today = 0;                 ///< commands written since the local day began
-};
+#include "platform/clocks.h"
+#include "platform/service_manager.h"
 
 /// The status line, in its one format: "LINK; watching A, B; last command: ...[; waiting for the
 /// expert ...][; trouble: ...]".
@@ -56,10 +33,8 @@ class ServiceStatus final : public ClientObserver,
  public:
   using Clock = std::chrono::steady_clock;
 
-  /// `now` times the watchdog (the client's clock); `time_stamp` gives the console's local time
-  /// stamp; `stop_requested` tells when a stop began.
-  ServiceStatus(ServiceManager manager, std::vector<std::string> channels, std::function<Clock::time_point()> now,
-                std::function<std::string()> time_stamp, std::function<bool()> stop_requested);
+  /// `clocks` time the watchdog, give the console's local time stamp and tell when a stop began.
+  ServiceStatus(ServiceManager manager, std::vector<std::string> channels, const Clocks& clocks);
 
   /// From now on `show` gets the console window's title (window_title) each time it changes,
   /// the first one at once.
@@ -96,9 +71,7 @@ class ServiceStatus final : public ClientObserver,
 
   ServiceManager manager_;
   std::function<void(const std::string&)> show_title_;
-  std::function<Clock::time_point()> now_;
-  std::function<std::string()> time_stamp_;
-  std::function<bool()> stop_requested_;
+  const Clocks& clocks_;
   StatusParts parts_;
   std::string troubles_[3];
   std::vector<std::pair<std::size_t, Clock::time_point>> expert_waits_;  // by slot, in the order they began

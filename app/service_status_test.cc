@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "messaging/tdlib_client.h"
+#include "testing/fake_clocks.h"
 #include "testing/fake_tdlib.h"
 #include "testing/notify_socket.h"
 #include "testing/scripted_login.h"
@@ -39,8 +40,9 @@ TEST(ServiceStatus, TheStatusLineHasOneFormat) {
 
 TEST(ServiceStatus, TheHeaviestTroubleIsShownUntilItIsOver) {
   std::vector<std::string> sent;
-  ServiceStatus service({[&sent](const std::string& state) { sent.push_back(state); }, {}}, {"VIP"},
-                        [] { return std::chrono::steady_clock::time_point{}; }, [] { return std::string("T"); }, [] { return false; });
+  FakeClocks clocks;
+  clocks.stamp = "T";
+  ServiceStatus service({[&sent](const std::string& state) { sent.push_back(state); }, {}}, {"VIP"}, clocks);
   service.trouble(Trouble::flood_wait, "waits 30 seconds");
   service.trouble(Trouble::membership, "not in slot 1's channel");
   service.trouble(Trouble::signal_file, "CHANNEL_01.txt: cannot be written");
@@ -60,9 +62,10 @@ TEST(ServiceStatus, TheHeaviestTroubleIsShownUntilItIsOver) {
 // command has waited in the file, kept current from each wait; then it is gone again.
 TEST(ServiceStatus, AWaitForTheExpertIsShownWithItsSecondsUntilItIsOver) {
   std::vector<std::string> sent;
-  std::chrono::steady_clock::time_point now{};
-  ServiceStatus service({[&sent](const std::string& state) { sent.push_back(state); }, {}}, {"VIP", "Gold"}, [&now] { return now; },
-                        [] { return std::string("T"); }, [] { return false; });
+  FakeClocks clocks;
+  clocks.stamp = "T";
+  Clocks::Steady::time_point& now = clocks.steady;
+  ServiceStatus service({[&sent](const std::string& state) { sent.push_back(state); }, {}}, {"VIP", "Gold"}, clocks);
   HandoffObserver& handoff = service;
   handoff.expert_wait(1, now);
   now += 12s;
@@ -86,8 +89,9 @@ TEST(ServiceStatus, AWaitForTheExpertIsShownWithItsSecondsUntilItIsOver) {
 // message of another chat, changes nothing.
 TEST(ServiceStatus, HearsTheHandlingsCommandsAndTheSignalFilesThatCouldNotBeWritten) {
   std::vector<std::string> sent;
-  ServiceStatus service({[&sent](const std::string& state) { sent.push_back(state); }, {}}, {"VIP", "Gold"},
-                        [] { return std::chrono::steady_clock::time_point{}; }, [] { return std::string("T"); }, [] { return false; });
+  FakeClocks clocks;
+  clocks.stamp = "T";
+  ServiceStatus service({[&sent](const std::string& state) { sent.push_back(state); }, {}}, {"VIP", "Gold"}, clocks);
   HandlingObserver& handling = service;
   const IncomingMessage message;
   HandlingOutcome unwritten{true, "", "cannot create signal file \"CHANNEL_02.txt\": Permission denied", 2};
@@ -122,7 +126,7 @@ class UnderSystemd : public ::testing::Test {
   // One run of the reader as its main wires it, until SIGTERM at 210 s by the client's clock;
   // `heard` gets what is sent, with the time.
   int run(FakeTdlib& td, std::ostringstream& out, std::vector<std::pair<long, std::string>>& heard) {
-    const auto seconds = [&td] { return static_cast<long>(std::chrono::duration_cast<std::chrono::seconds>(td.clock.time_since_epoch()).count()); };
+    const auto seconds = [&td] { return static_cast<long>(std::chrono::duration_cast<std::chrono::seconds>(td.clocks.steady.time_since_epoch()).count()); };
     const auto stop = [seconds] { return seconds() >= 210 ? 15 : 0; };
     ServiceManager manager = service_manager();
     if (manager.notify)
@@ -131,23 +135,21 @@ class UnderSystemd : public ::testing::Test {
         send(state);
         received();
       };
-    ServiceStatus service(manager, {"Kestrave VIP"}, td.now(), [] { return std::string("2026.12.16 09:30:00"); },
-                          [stop] { return stop() != 0; });
+    td.clocks.stamp = "2026.12.16 09:30:00";
+    td.clocks.stop_from = stop;
+    td.clocks.wall = 1700000010;
+    ServiceStatus service(manager, {"Kestrave VIP"}, td.clocks);
     TdlibSettings settings;
     settings.database_directory = (directory_ / "Telegram").string();
     settings.api_id = 1;
     settings.api_hash = "0123456789abcdef0123456789abcdef";
-    settings.watched_channels = {{1385294675, "", ""}};
-    settings.router.now = td.now();
-    settings.router.stop_requested = [stop] { return stop() != 0; };
-    settings.wall_clock = [] { return std::int64_t{1700000010}; };
+    const Slots slots{{1385294675, "Kestrave VIP", (directory_ / "CHANNEL_01.txt").string()}};
+    settings.watched = SlotChats(slots);
     std::ostringstream err;
-    SupervisionIo io{out, err, [] {}, [] { return std::string("2026.12.16 09:30:00"); }, stop, &service};
-    const EventHandler handler{{out, err, {{1385294675, "Kestrave VIP", (directory_ / "CHANNEL_01.txt").string()}},
-                                [] { return std::string("2026.12.16 09:30:00"); }},
-                               {&service}};
+    SupervisionIo io{out, err, [] {}, td.clocks, &service};
+    const EventHandler handler{{out, err, slots, td.clocks}, {&service}};
     ScriptedLogin login;
-    auto client = open_tdlib_client(settings, login, err, td.json_interface(), &service);
+    auto client = open_tdlib_client(settings, td.clocks, login, err, td.json_interface(), &service);
     const int status = run_reader(*client, "+1", handler, io);
     service.waiting();
     client->close();

@@ -12,6 +12,7 @@
 #include "app/exit_status.h"
 #include "app/supervision.h"
 #include "app/telegram_start.h"
+#include "testing/fake_clocks.h"
 #include "testing/fake_tdlib.h"
 #include "testing/test_folder.h"
 
@@ -58,14 +59,13 @@ class StartUp : public ::testing::Test {
   int run_the_reader() {
     OperatorSettings settings;
     settings.credentials = {94575, "0123456789abcdef0123456789abcdef"};
+    td.clocks.stop_from = [this] { return stop; };
     StartIo io{in, console, err, settings,
-               [this](std::string& line) { return static_cast<bool>(std::getline(secrets, line)); },
-               [this] { return stop != 0; }, td.json_interface(), {}};
-    io.settings.router.now = td.now();
+               [this](std::string& line) { return static_cast<bool>(std::getline(secrets, line)); }, td.clocks,
+               td.json_interface(), {}};
     try {
       TelegramStart telegram = open_telegram({{1385294675, "", ""}}, io);
-      const SupervisionIo supervision{console, err, [] {}, [] { return std::string("2026.01.02 03:04:05"); },
-                                      [this] { return stop; }};
+      const SupervisionIo supervision{console, err, [] {}, td.clocks};
       td.later(json{{"@type", "updateOption"}, {"name", "x"}, {"value", nullptr}}, std::chrono::seconds(1));
       const int status = run_reader(*telegram.client, telegram.phone_number, [this](const IncomingMessage&) { stop = 15; }, supervision);
       telegram.client->close();
@@ -156,7 +156,8 @@ TEST_F(StartUp, AQuestionWithoutAnAnswerEndsWithTheLoginStatus) {
 TEST(ConsoleLogin, AsksEachQuestionWithItsPromptAndSaysWhatWasRefused) {
   std::istringstream in("a@b.c\n777\r\nAnn\nLee\n");
   std::ostringstream out;
-  ConsoleLogin login(in, out, [](std::string&) { return false; }, [] { return false; });
+  const FakeClocks clocks;
+  ConsoleLogin login(in, out, [](std::string&) { return false; }, clocks);
   EXPECT_EQ(login.email_address(), "a@b.c");
   EXPECT_EQ(login.email_code("a***@b.c"), "777") << "a CRLF console's line end is no part of the answer";
   EXPECT_EQ(login.new_account_names(), (std::pair<std::string, std::string>{"Ann", "Lee"}));
@@ -168,7 +169,9 @@ TEST(ConsoleLogin, AsksEachQuestionWithItsPromptAndSaysWhatWasRefused) {
             "First name: Last name: "
             "Telegram did not accept the e-mail code (EMAIL_CODE_INVALID); please try again.\n");
   // A read that a stop interrupted is the stop, not an end of input.
-  ConsoleLogin stopped(in, out, [](std::string&) { return false; }, [] { return true; });
+  FakeClocks stopping;
+  stopping.stop = 2;
+  ConsoleLogin stopped(in, out, [](std::string&) { return false; }, stopping);
   EXPECT_THROW(stopped.login_code(""), Stopped);
 }
 

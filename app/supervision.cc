@@ -19,7 +19,7 @@ void tell_link(const SupervisionIo& io, bool connected) {
 
 int stopped(const SupervisionIo& io) {
   io.out.flush();
-  return stopped_status(io.stop_signal());
+  return stopped_status(io.clocks.stop_signal());
 }
 
 // One supervised attempt: start again, then run while connected. Nothing is printed when it
@@ -36,7 +36,7 @@ void attempt(MessagingClient& client, const std::string& phone_number, const Sup
 // mend ends it, never a client that merely looks connected.
 int supervise(MessagingClient& client, const std::string& phone_number, const SupervisionIo& io) {
   while (true) {
-    if (io.stop_signal() != 0) return stopped(io);
+    if (io.clocks.stop_signal() != 0) return stopped(io);
     io.out << reconnect_line << std::flush;
     tell_link(io, false);
     try {
@@ -47,14 +47,14 @@ int supervise(MessagingClient& client, const std::string& phone_number, const Su
       if (is_reconnectable(failure.kind())) {
         io.out << reconnect_line << std::flush;
       } else if (failure.kind() == FailureKind::os_error) {
-        io.out << failure.what() << " " << io.clock() << "\n" << std::flush;
+        io.out << failure.what() << " " << io.clocks.time_stamp() << "\n" << std::flush;
       } else {
-        return end_after(failure, io.out, io.err, io.stop_signal());
+        return end_after(failure, io.out, io.err, io.clocks.stop_signal());
       }
     } catch (const std::exception& failure) {
-      return end_after(failure, io.out, io.err, io.stop_signal());
+      return end_after(failure, io.out, io.err, io.clocks.stop_signal());
     }
-    if (io.stop_signal() != 0) return stopped(io);
+    if (io.clocks.stop_signal() != 0) return stopped(io);
     io.pause();
   }
 }
@@ -66,7 +66,7 @@ int run_supervised(MessagingClient& client, const std::string& phone_number, Mes
   try {
     client.start(phone_number);
   } catch (const std::exception& failure) {
-    return end_after(failure, io.out, io.err, io.stop_signal());
+    return end_after(failure, io.out, io.err, io.clocks.stop_signal());
   }
   io.out << "Telegram signal reader, waiting for message...\n" << std::flush;
   if (io.observer != nullptr) io.observer->started();
@@ -81,9 +81,9 @@ int run_supervised(MessagingClient& client, const std::string& phone_number, Mes
     } catch (const Stopped&) {
       return stopped(io);
     } catch (const ClientError& failure) {
-      if (!is_reconnectable(failure.kind())) return end_after(failure, io.out, io.err, io.stop_signal());
+      if (!is_reconnectable(failure.kind())) return end_after(failure, io.out, io.err, io.clocks.stop_signal());
     } catch (const std::exception& failure) {
-      return end_after(failure, io.out, io.err, io.stop_signal());
+      return end_after(failure, io.out, io.err, io.clocks.stop_signal());
     }
   }
   return supervise(client, phone_number, io);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "messaging/client.h"
+#include "platform/clocks.h"
 
 /// Hears what supervision tells beside its console lines. Each call does nothing unless overridden.
 class SupervisionObserver {
@@ -20,13 +21,12 @@ class SupervisionObserver {
   virtual void ended(int /*status*/) {}
 };
 
-/// Where supervision reports, how it pauses and what it asks about the time and a stop.
+/// Where supervision reports, how it pauses, and the clocks it asks for the time and a stop.
 struct SupervisionIo {
   std::ostream& out;                      ///< the reader's console lines
   std::ostream& err;                      ///< failure reports
   std::function<void()> pause;            ///< the pause after each reconnection attempt
-  std::function<std::string()> clock;     ///< the local time stamp
-  std::function<int()> stop_signal;       ///< the signal that asked to stop, 0 while none did
+  const Clocks& clocks;                   ///< the local time stamp, and the stop asked
   SupervisionObserver* observer = nullptr;  ///< hears the start, the link and the end; none: nobody
 };
 

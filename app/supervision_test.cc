@@ -12,6 +12,7 @@
 
 #include "app/exit_status.h"
 #include "messaging/tdlib_client.h"
+#include "testing/fake_clocks.h"
 #include "testing/fake_tdlib.h"
 #include "testing/scripted_login.h"
 #include "testing/test_folder.h"
@@ -78,15 +79,14 @@ class ScriptedClient final : public MessagingClient {
 };
 
 // The live client's settings over the TDLib stand-in: the session in `directory`, the channel
-// 1385294675 watched, the stand-in's clock, and a wall clock just after the posts' dates.
+// 1385294675 watched; the stand-in's clocks with a wall clock just after the posts' dates.
 TdlibSettings stand_in_settings(const std::filesystem::path& directory, FakeTdlib& td) {
   TdlibSettings settings;
   settings.database_directory = (directory / "Telegram").string();
   settings.api_id = 1;
   settings.api_hash = "0123456789abcdef0123456789abcdef";
-  settings.watched_channels = {{1385294675, "", ""}};
-  settings.router.now = td.now();
-  settings.wall_clock = [] { return std::int64_t{1700000010}; };
+  settings.watched = SlotChats(Slots{{1385294675, "", ""}});
+  td.clocks.wall = 1700000010;
   return settings;
 }
 
@@ -181,8 +181,9 @@ TEST(Supervision, FollowsTheScriptOfStartsRunsAndPauses) {
     int stop = 0;
     ScriptedClient client(c.script, out, stop);
     EndHeard end;
-    const SupervisionIo io{out, err, [&out] { out << "[pause]\n"; }, [] { return std::string("2026.01.02 03:04:05"); },
-                           [&stop] { return stop; }, &end};
+    FakeClocks clocks;
+    clocks.stop_from = [&stop] { return stop; };
+    const SupervisionIo io{out, err, [&out] { out << "[pause]\n"; }, clocks, &end};
     EXPECT_EQ(run_reader(client, "+4915112345678", [](const IncomingMessage&) {}, io), c.status);
     EXPECT_EQ(end.status, c.status);
     EXPECT_EQ(out.str(), c.transcript);
@@ -202,7 +203,9 @@ TEST(Supervision, RegistersTheHandlerOnceBeforeTheFirstStartAndKeepsTheOneClient
                          {"run", Outcome::stop, true}},
                         out, stop);
   int handled = 0;
-  const SupervisionIo io{out, err, [] {}, [] { return std::string(); }, [&stop] { return stop; }};
+  FakeClocks clocks;
+  clocks.stop_from = [&stop] { return stop; };
+  const SupervisionIo io{out, err, [] {}, clocks};
   EXPECT_EQ(run_reader(client, "+1", [&handled](const IncomingMessage&) { ++handled; }, io), 130);
   ASSERT_EQ(client.handlers.size(), 1u);
   client.handlers[0](IncomingMessage{});
@@ -243,7 +246,8 @@ TEST(Supervision, ReconnectsTheTdlibClientWhenTheConnectionDropsAndComesBack) {
   int pauses = 0;
   const auto directory = fresh_test_folder("supervision_test_tdlib");
   ScriptedLogin login;
-  auto client = open_tdlib_client(stand_in_settings(directory, td), login, err, td.json_interface());
+  td.clocks.stop_from = [&stop] { return stop; };
+  auto client = open_tdlib_client(stand_in_settings(directory, td), td.clocks, login, err, td.json_interface());
 
   std::vector<std::string> handled;
   const SupervisionIo io{out, err,
@@ -257,7 +261,7 @@ TEST(Supervision, ReconnectsTheTdlibClientWhenTheConnectionDropsAndComesBack) {
                              stop = 2;
                            }
                          },
-                         [] { return std::string("2026.01.02 03:04:05"); }, [&stop] { return stop; }};
+                         td.clocks};
   const int status = run_reader(*client, "+1", [&handled](const IncomingMessage& message) { handled.push_back(message.text); }, io);
 
   EXPECT_EQ(status, 130);
@@ -310,16 +314,16 @@ class SupervisedTdlib : public ::testing::Test {
   // Runs the reader until it ends; the pause notes itself and asks the stop once `pauses` ran out.
   int run(int pauses) {
     TdlibSettings settings = stand_in_settings(directory_, td);
-    settings.router.stop_requested = [this] { return stop != 0; };
+    td.clocks.stop_from = [this] { return stop; };
     ScriptedLogin login;
-    auto client = open_tdlib_client(settings, login, err, td.json_interface());
+    auto client = open_tdlib_client(settings, td.clocks, login, err, td.json_interface());
     const SupervisionIo io{out, err,
                            [this, pauses]() mutable {
                              out << "[pause]\n";
                              if (on_pause) on_pause();
                              if (pauses-- == 0) stop = 2;
                            },
-                           [] { return std::string("2026.01.02 03:04:05"); }, [this] { return stop; }};
+                           td.clocks};
     const int status = run_reader(*client, "+1", [this](const IncomingMessage& message) {
       std::optional<IncomingMessage> replied = message.fetch_replied ? message.fetch_replied() : std::nullopt;
       out << "[handled " << message.text << (replied ? " <- " + replied->text : "") << "]\n";
@@ -367,7 +371,7 @@ TEST_F(SupervisedTdlib, AReplyArrivingWhileTheChannelIsOpenedAfterAReconnectionT
 
   EXPECT_EQ(out.str(), lines({greeting, connected, reconnect, connected, "[handled close half <- EURUSD BUY @ 1.1]\n"}));
   EXPECT_EQ(td.requests("openChat").size(), 2u);
-  EXPECT_LT(td.clock - FakeTdlib::Clock::time_point{}, 10s) << "no request waited for its time-out";
+  EXPECT_LT(td.clocks.steady - FakeTdlib::Clock::time_point{}, 10s) << "no request waited for its time-out";
   EXPECT_EQ(err.str(), "");
 }
 

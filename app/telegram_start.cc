@@ -1,7 +1,5 @@
 #include "app/telegram_start.h"
 
-#include <cstdlib>
-#include <iostream>
 #include <optional>
 #include <stdexcept>
 #include <utility>
@@ -11,12 +9,10 @@
 #include "app/proxied_client.h"
 #include "app/proxy_setting.h"
 #include "app/session_lock.h"
-#include "intake/time_stamp.h"
 #include "messaging/td_json.h"
-#include "platform/process_end.h"
 #include "settings.h"
 
-TelegramStart open_telegram(const WatchedChannels& watched, const StartIo& io) {
+TelegramStart open_telegram(const Slots& watched, const StartIo& io) {
   const Credentials& credentials = io.operator_settings.credentials;
   const std::optional<ProxySetting>& proxy = io.operator_settings.proxy;
   const std::string session{session_name};
@@ -28,16 +24,8 @@ TelegramStart open_telegram(const WatchedChannels& watched, const StartIo& io) {
   settings.database_directory = session;
   settings.api_id = credentials.api_id;
   settings.api_hash = credentials.api_hash;
-  settings.watched_channels = watched;
-  settings.router.service_timeout = service_timeout;
-  settings.router.stop_requested = io.stopped;
-  start.login = std::make_unique<ConsoleLogin>(io.in, io.console, io.read_secret, io.stopped);
-  start.client = open_proxied_client(std::move(settings), proxy, *start.login, io.err, io.td, io.observer);
+  settings.watched = SlotChats(watched);
+  start.login = std::make_unique<ConsoleLogin>(io.in, io.console, io.read_secret, io.clocks);
+  start.client = open_proxied_client(std::move(settings), io.clocks, proxy, *start.login, io.err, io.td, io.observer);
   return start;
-}
-
-void end_program(int status) {
-  std::cout.flush();
-  std::cerr.flush();
-  end_process_now(status);
 }

@@ -29,28 +29,39 @@ struct StartIo {
   std::ostream& err;       ///< the client's warnings
   OperatorSettings operator_settings;  ///< the credentials and the proxy, as read at the start
   std::function<bool(std::string& line)> read_secret;  ///< a line typed without echo
-  std::function<bool()> stopped;                       ///< a stop was asked
+  Clocks& clocks;          ///< the client's clocks, and the stop that ends its waits
   TdJson td;
-  TdlibSettings settings;  ///< the client's clocks and waits; the rest is filled in
+  TdlibSettings settings;  ///< the client's waits and hand-over gate; the rest is filled in
   ClientObserver* observer = nullptr;  ///< hears the client's waits and troubles; none: nobody
 };
 
-/// Does what open_telegram(operator_settings, watched, console) does, through `io`: in the
-/// working directory, with the credentials and the proxy of `io.operator_settings`.
-TelegramStart open_telegram(const WatchedChannels& watched, const StartIo& io);
+/// Does what open_telegram(operator_settings, watched, console, clocks) does, through `io`: in
+/// the working directory, with the credentials and the proxy of `io.operator_settings`.
+TelegramStart open_telegram(const Slots& watched, const StartIo& io);
 
 /// With the credentials and the proxy (none: directly) of `operator_settings`, as read and
-/// checked at the start, makes sure that no other program holds the session in this folder, establishes the phone
-/// number (its line, its prompt and the login's prompts on `console`, the answers from standard
-/// input) and opens the client on the session, through the proxy where one is set.
-/// `watched` are the channels the client keeps open, none for none. A stop asked by
-/// a signal ends the client's waits. `settings` brings the client's clocks; the rest is filled
-/// in. `observer`, when given, hears the client's waits and troubles. Throws std::runtime_error
-/// (or ClientError) naming what failed.
-TelegramStart open_telegram(const OperatorSettings& operator_settings, const WatchedChannels& watched, std::ostream& console,
-                            TdlibSettings settings = {}, ClientObserver* observer = nullptr);
+/// checked at the start, makes sure that no other program holds the session in this folder,
+/// establishes the phone number (its line, its prompt and the login's prompts on `console`, the
+/// answers from standard input) and opens the client on the session, through the proxy where one
+/// is set. `watched` are the slots whose chats the client keeps open, none for none. `clocks`
+/// time the client and tell the stop that ends its waits. `settings` brings the client's
+/// hand-over gate; the rest is filled in. `observer`, when given, hears the client's waits and
+/// troubles. Throws std::runtime_error (or ClientError) naming what failed.
+TelegramStart open_telegram(const OperatorSettings& operator_settings, const Slots& watched, std::ostream& console,
+                            Clocks& clocks, TdlibSettings settings = {}, ClientObserver* observer = nullptr);
 
-/// Flushes the standard streams and ends the program with `status` without running the exit
-/// handlers: TDLib's threads outlive main, and an ordinary exit would tear its crypto library
-/// down under them (a crash at exit).
-[[noreturn]] void end_program(int status);
+/// When a window of the program's own (Windows: started by a double-click) stays open at the end,
+/// with its last lines, until Enter: at a failure (signal-reader: its reason), or at every end
+/// but a stop (signal-chats: the list).
+enum class KeepWindow { at_failure, unless_stopped };
+
+/// What signal-reader and signal-chats do alike from their start to their end: the standard
+/// streams set up, the stops caught; on Windows the program's folder made the working folder and
+/// TDLib's library looked for before any setting; the operator's settings that `user` reads,
+/// read and checked; then `work`, with them and the program's clocks, which returns the status.
+/// A failure becomes its report and status (app/exit_status.h); the window is kept as `keep`
+/// says, with `window` the stream its wait writes on; then the program ends without running
+/// the exit handlers: TDLib's threads outlive main, and an ordinary exit would tear its crypto
+/// library down under them (a crash at exit).
+[[noreturn]] void run_telegram_program(SettingsUser user, KeepWindow keep, std::ostream& window,
+                                       const std::function<int(const OperatorSettings& settings, Clocks& clocks)>& work);

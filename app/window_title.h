@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "app/service_status.h"
+#include "app/status_parts.h"
 
 /// The title for `facts`, short enough for a taskbar button: the program, the link, the day's
 /// commands and the heaviest trouble ("signal-reader: connected, 3 commands today"), or what to

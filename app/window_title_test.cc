@@ -7,6 +7,7 @@
 
 #include "app/exit_status.h"
 #include "app/service_status.h"
+#include "testing/fake_clocks.h"
 
 namespace {
 
@@ -51,9 +52,11 @@ TEST(WindowTitle, ShowsTheLinkTheDaysCommandsAndTheHeaviestTrouble) {
 // each title once, when it changed; the day's count starts again at the local midnight, also
 // while nothing is written; a logged-out end says what to do, any other end changes nothing.
 TEST(WindowTitle, TheStatusShowsEachChangeOnceAndCountsTheLocalDay) {
-  std::string now = "2026.12.16 09:30:00";
-  std::chrono::steady_clock::time_point clock{};
-  ServiceStatus status({}, {"VIP"}, [&clock] { return clock; }, [&now] { return now; }, [] { return false; });
+  FakeClocks clocks;
+  std::string& now = clocks.stamp;
+  now = "2026.12.16 09:30:00";
+  Clocks::Steady::time_point& clock = clocks.steady;
+  ServiceStatus status({}, {"VIP"}, clocks);
   std::vector<std::string> titles;
   status.show_title_with([&titles](const std::string& title) { titles.push_back(title); });
   HandlingObserver& handling = status;

@@ -22,6 +22,7 @@
 #include "intake/event_handler.h"
 #include "intake/signal_file.h"
 #include "messaging/tdlib_client.h"
+#include "testing/fake_clocks.h"
 #include "testing/scripted_login.h"
 #include "testing/test_folder.h"
 
@@ -99,19 +100,22 @@ int run(const std::filesystem::path& folder, int count, bool replies) {
   std::ofstream console(folder / "console.txt");
   std::ostringstream complaints;
   int written = 0;
-  const HandlerOutput output{console, complaints, {{channel_id, "Kestrave VIP", (folder / "CHANNEL_01.txt").string()}},
-                             [] { return std::string("2026.12.16 09:30:00"); },
+  FakeClocks clocks;
+  clocks.real_time = true;
+  clocks.stamp = "2026.12.16 09:30:00";
+  clocks.wall_from = [&] { return std::int64_t{1700000000} + handed_out; };
+  clocks.stop_from = [&] { return handed_out == messages && next >= queue.size() ? 15 : 0; };
+  const Slots slots{{channel_id, "Kestrave VIP", (folder / "CHANNEL_01.txt").string()}};
+  const HandlerOutput output{console, complaints, slots, clocks,
                              [&](const std::string& path, std::string_view line) {
                                write_signal_file(path, line);
                                ++written;
                              }};
   TdlibSettings settings;
   settings.database_directory = (folder / "Telegram").string();
-  settings.watched_channels = {{channel_id, "", ""}};
-  settings.router.stop_requested = [&] { return handed_out == messages && next >= queue.size(); };
-  settings.wall_clock = [&] { return std::int64_t{1700000000} + handed_out; };
+  settings.watched = SlotChats(slots);
   ScriptedLogin login;
-  auto client = open_tdlib_client(settings, login, complaints, td);
+  auto client = open_tdlib_client(settings, clocks, login, complaints, td);
   client->register_message_handler(EventHandler{output, {}});
   client->start("+1");
   client->run_until_disconnected();

@@ -131,9 +131,9 @@ void BM_FillGapThroughTheClient(benchmark::State& state, const fs::path& folder)
     try {
       fs::remove_all(folder);
       fs::create_directories(session);
-      std::ofstream mark(mark_path(session.string(), 0), std::ios::binary);
+      std::ofstream mark(mark_path(session.string(), 1), std::ios::binary);
       if (!(mark << mark_text({chat, std::int64_t{50} << 20}) << std::flush))
-        throw std::runtime_error("cannot write the mark " + mark_path(session.string(), 0));
+        throw std::runtime_error("cannot write the mark " + mark_path(session.string(), 1));
       mark.close();
       FakeTdlib td;
       for (std::int64_t id = 1; id < newest; ++id) td.history.add(posts[id - 1]);
@@ -151,13 +151,12 @@ void BM_FillGapThroughTheClient(benchmark::State& state, const fs::path& folder)
       settings.database_directory = session.string();
       settings.api_id = 1;
       settings.api_hash = "0123456789abcdef0123456789abcdef";
-      settings.watched_channels = {{1385294675, "Kestrave VIP", "CHANNEL_01.txt"}};
-      settings.router.now = td.now();
-      settings.router.stop_requested = [&] { return handed > gap && td.idle(); };
-      settings.wall_clock = [] { return std::int64_t{1700000000 + 7 * 86400}; };  // a week on
+      settings.watched = SlotChats(Slots{{1385294675, "Kestrave VIP", "CHANNEL_01.txt"}});
+      td.clocks.stop_from = [&] { return handed > gap && td.idle() ? 15 : 0; };
+      td.clocks.wall = 1700000000 + 7 * 86400;  // a week on
       ScriptedLogin login;
       std::ostringstream err;
-      auto client = open_tdlib_client(std::move(settings), login, err, td.json_interface());
+      auto client = open_tdlib_client(std::move(settings), td.clocks, login, err, td.json_interface());
       client->register_message_handler([&handed](const IncomingMessage&) { ++handed; });
       state.ResumeTiming();
       client->start("+1");

@@ -8,7 +8,7 @@
 #include "bench/benchmark_run.h"
 
 #include "intake/event_handler.h"
-#include "intake/time_stamp.h"
+#include "platform/clocks.h"
 #include "settings.h"
 
 namespace {
@@ -16,10 +16,12 @@ namespace {
 const char* const signal_post =
     "EURUSD | SELL LIMIT @ 1.0900\nSL: 1.0950\nTP1: 1.0850\nTP2: 1.0800\nTP3: 1.0750\nRisk 1% per trade";
 
+// A message as the client hands it over, with the slot it found: slot 1 for the built-in channel.
 IncomingMessage message(const char* text, Destination to = {PeerKind::peerChannel, idChannel1}) {
   IncomingMessage m;
   m.text = text;
   m.destination = to;
+  m.slot = to.kind == PeerKind::peerChannel && to.id == idChannel1 ? 1 : 0;
   m.date = 1700000000;
   return m;
 }
@@ -39,7 +41,7 @@ enum class Outcome { writes, writes_nothing, ignored };
 
 void run(benchmark::State& state, const IncomingMessage& m, Outcome expected = Outcome::writes) {
   std::ostream discard(nullptr);
-  const HandlerOutput output{discard, discard, built_in_channels(), time_stamp, [](const std::string&, std::string_view) {}};
+  const HandlerOutput output{discard, discard, built_in_slots(), system_clocks(), [](const std::string&, std::string_view) {}};
   const HandlingOutcome first = handle_message(m, output);
   const Outcome got = !first.watched ? Outcome::ignored : first.written.empty() ? Outcome::writes_nothing : Outcome::writes;
   if (got != expected) {

@@ -29,7 +29,7 @@ void BM_MarkWrite(benchmark::State& state, const fs::path& folder) {
   std::int64_t message = 1 << 20;
   for (auto _ : state) {
     try {
-      marks.record(0, -1001385294675, message += 1 << 20);
+      marks.record(1, -1001385294675, message += 1 << 20);
     } catch (const std::runtime_error& failure) {
       measured_nothing(state, failure.what());
       break;

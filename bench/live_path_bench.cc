@@ -28,8 +28,8 @@
 #include "bench/tdlib_post.h"
 #include "intake/event_handler.h"
 #include "intake/signal_file.h"
-#include "intake/time_stamp.h"
 #include "messaging/tdlib_client.h"
+#include "testing/fake_clocks.h"
 #include "testing/scripted_login.h"
 #include "testing/test_folder.h"
 
@@ -93,18 +93,23 @@ std::vector<double> live_path(const std::filesystem::path& folder, int count, st
   std::ofstream console(folder / "console.txt");
   std::ostringstream complaints;  // the handler's reports of failed handlings, and the client's warnings
   const std::string file = (folder / "CHANNEL_01.txt").string();
-  const HandlerOutput output{console, complaints, {{channel_id, "Kestrave VIP", file}}, time_stamp,
+  // The real steady clock and time stamps; a wall clock on which each post is handed out as it is posted.
+  FakeClocks clocks;
+  clocks.real_time = true;
+  clocks.stamp_from = [] { return system_clocks().time_stamp(); };
+  clocks.wall_from = [&] { return std::int64_t{1700000000} + posted; };
+  clocks.stop_from = [&] { return posted == count && next >= queue.size() ? 15 : 0; };
+  const Slots slots{{channel_id, "Kestrave VIP", file}};
+  const HandlerOutput output{console, complaints, slots, clocks,
                              [&](const std::string& path, std::string_view line) {
                                write_signal_file(path, line);
                                added.push_back(std::chrono::duration<double, std::micro>(Clock::now() - handed_out).count());
                              }};
   TdlibSettings settings;
   settings.database_directory = (folder / "Telegram").string();
-  settings.watched_channels = {{channel_id, "", ""}};
-  settings.router.stop_requested = [&] { return posted == count && next >= queue.size(); };
-  settings.wall_clock = [&] { return std::int64_t{1700000000} + posted; };  // each post handed out as it is posted
+  settings.watched = SlotChats(slots);
   ScriptedLogin login;
-  auto client = open_tdlib_client(settings, login, complaints, td);
+  auto client = open_tdlib_client(settings, clocks, login, complaints, td);
   client->register_message_handler(EventHandler{output, {}});
   client->start("+1");
   client->run_until_disconnected();

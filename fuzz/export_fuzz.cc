@@ -12,7 +12,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::istringstream in(std::string(reinterpret_cast<const char*>(data), size));
   RecordingFacts facts;
-  static const WatchedChannels channels = built_in_channels();
+  static const Slots channels = built_in_slots();
   try {
     const RecordedMessages messages = read_recording(in, "result.json", channels, &facts);
     while (const auto recorded = messages()) {

@@ -12,6 +12,7 @@
 #include "settings.h"
 #include "signals/signal_line_check.h"
 #include "signals/unicode.h"
+#include "testing/fake_clocks.h"
 
 namespace {
 
@@ -78,9 +79,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     file_touched = true;
     write_signal_file(path, line);
   };
-  const HandlingOutcome outcome = handle_message(
-      message, HandlerOutput{out, err, {{idChannel1, std::string(nameChannel1), signal_file()}},
-                             [] { return std::string("2026.01.01 00:00:00"); }, write});
+  // The slot as a client finds it when it takes the message in.
+  static const Slots slots{{idChannel1, std::string(nameChannel1), signal_file()}};
+  if (const Slot* slot = slots.slot_of(message.destination)) message.slot = slot->number;
+  static FakeClocks clocks;
+  clocks.stamp = "2026.01.01 00:00:00";
+  const HandlingOutcome outcome = handle_message(message, HandlerOutput{out, err, slots, clocks, write});
 
   if (!outcome.write_failure.empty() && (outcome.write_failure != outcome.failure || !file_touched))
     fail("a failed write is not the handling's failure, or no write was tried");

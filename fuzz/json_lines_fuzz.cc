@@ -9,7 +9,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::istringstream in(std::string(reinterpret_cast<const char*>(data), size));
-  const auto client = open_replay_client(read_json_lines(in, "fuzz.jsonl"));
+  static const Slots slots = built_in_slots();
+  const auto client = open_replay_client(read_json_lines(in, "fuzz.jsonl"), slots);
   client->register_message_handler([](const IncomingMessage& message) {
     if (message.fetch_replied) (void)message.fetch_replied();
   });

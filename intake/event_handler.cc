@@ -38,8 +38,8 @@ std::string age_text(std::int64_t seconds) {
 // An /open made hours ago would open a trade at a price long gone; a command that manages a
 // trade is written whatever its age, as the expert may hold that trade.
 bool too_old_to_open(const IncomingMessage& post, const HandlerOutput& output, std::string& console) {
-  if (output.max_age.count() == 0 || !output.telegram_time) return false;
-  const std::int64_t age = output.telegram_time() - post.date;
+  if (output.max_age.count() == 0) return false;
+  const std::int64_t age = output.clocks.telegram_seconds() - post.date;
   if (age <= output.max_age.count()) return false;
   console += ("     not written: the post is " + age_text(age) + " old (SIGNAL_MAX_AGE=" +
                  std::to_string(output.max_age.count()) + ")\n \n");
@@ -51,13 +51,13 @@ bool too_old_to_open(const IncomingMessage& post, const HandlerOutput& output, s
 void handle(const IncomingMessage& message, const HandlerOutput& output, HandlingOutcome& outcome, std::string& console) {
   const std::optional<IncomingMessage> replied =
       message.fetch_replied ? message.fetch_replied() : std::nullopt;
-  const std::optional<std::size_t> slot = slot_of(output.channels, message.destination);
-  if (!slot) return;
+  // The client found the message's slot when it took the message in.
+  if (message.slot == 0) return;
+  const Slot& channel = output.slots.slot(message.slot);
   // The time the message came in, taken before any rule runs; another chat's message needs none.
-  const std::string timenow = output.clock();
+  const std::string timenow = output.clocks.time_stamp();
   outcome.watched = true;
-  outcome.slot = *slot + 1;
-  const WatchedChannel& channel = output.channels[*slot];
+  outcome.slot = channel.number;
   std::string text = upper_case(message.text);
   std::string signal;
   if (!replied) {
@@ -80,13 +80,13 @@ void handle(const IncomingMessage& message, const HandlerOutput& output, Handlin
   if (signal.empty()) return;
   if (!replied && too_old_to_open(message, output, console)) return;
   if (output.handoff != nullptr) {
-    if (const std::string lost = output.handoff->replacing(*slot); !lost.empty()) {
+    if (const std::string lost = output.handoff->replacing(channel.number); !lost.empty()) {
       output.out << std::exchange(console, {});  // its lines come before the warning, as they always did
       output.err << (lost + "\n");
       output.err.flush();
     }
   }
-  const std::string sent = output.clock();
+  const std::string sent = output.clocks.time_stamp();
   console.append("     MT4 signal: ").append(signal).append(" (Sent: ").append(sent).append(")\n \n");
   try {
     output.write(channel.signal_file, signal);
@@ -94,7 +94,7 @@ void handle(const IncomingMessage& message, const HandlerOutput& output, Handlin
     outcome.write_failure = failure.what();
     throw;
   }
-  if (output.handoff != nullptr) output.handoff->written(*slot, signal);
+  if (output.handoff != nullptr) output.handoff->written(channel.number, signal);
   outcome.written = std::move(signal);
 }
 }  // namespace
@@ -116,16 +116,6 @@ HandlingOutcome handle_message(const IncomingMessage& message, const HandlerOutp
     output.err.flush();
   }
   return outcome;
-}
-
-WatchedChannels with_signal_files(WatchedChannels channels, const std::string& signal_files_folder) {
-  for (std::size_t slot = 0; slot < channels.size(); ++slot)
-    channels[slot].signal_file = signal_file_path(signal_files_folder, signal_file_name(slot + 1));
-  return channels;
-}
-
-WatchedChannels built_in_channels(const std::string& signal_files_folder) {
-  return with_signal_files({{idChannel1, std::string(nameChannel1), ""}}, signal_files_folder);
 }
 
 void EventHandler::operator()(const IncomingMessage& message) const {

@@ -10,25 +10,19 @@
 
 #include "intake/signal_file.h"
 #include "intake/signal_file_handoff.h"
+#include "channels/slots.h"
 #include "messaging/incoming_message.h"
-#include "messaging/watched_channels.h"
+#include "platform/clocks.h"
 
-/// The slots of `channels` (their ids and names, slot 1 first), each given its signal file in
-/// `signal_files_folder` (UTF-8; empty: the working directory): signalFile1 for slot 1,
-/// "CHANNEL_02.txt" for slot 2, and so on. The one place where a signal file's path is made.
-WatchedChannels with_signal_files(WatchedChannels channels, const std::string& signal_files_folder);
-
-/// The built-in slot 1 (idChannel1, nameChannel1), with signalFile1 in `signal_files_folder`:
-/// what is watched when the operator names no channel.
-WatchedChannels built_in_channels(const std::string& signal_files_folder = "");
-
-/// Where a handling reports and writes; the reader uses the console, the built-in slots and the
-/// local clock, tests swap in their own.
+/// Where a handling reports and writes; the reader uses the console, the operator's slots and the
+/// program's clocks, tests swap in their own.
 struct HandlerOutput {
   std::ostream& out;                    ///< console lines for the operator
   std::ostream& err;                    ///< error reports of failed handlings
-  WatchedChannels channels;  ///< the slots; a message of any other chat is ignored
-  std::function<std::string()> clock;   ///< the time stamp "now"
+  /// the slots that the client's messages name by number; a message of no slot is ignored
+  Slots slots;
+  /// the console's time stamps, and Telegram's time for the age of a post
+  const Clocks& clocks;
   /// writes a signal line into the file at the path; throws when it cannot
   std::function<void(const std::string& path, std::string_view line)> write = write_signal_file;
   /// the operator must see every message at once; a replay into a file may leave it buffered
@@ -36,10 +30,8 @@ struct HandlerOutput {
   /// each slot's commands handed to an expert that takes them out of the file; none: a command
   /// is written over the previous one at once
   SignalFileHandoff* handoff = nullptr;
-  /// an /open of a post older than this by `telegram_time` is not written; zero: every one is
+  /// an /open of a post older than this by Telegram's time is not written; zero: every one is
   std::chrono::seconds max_age{0};
-  /// Telegram's time, seconds since the Unix epoch; needed with `max_age` only
-  std::function<std::int64_t()> telegram_time{};
 };
 
 /// What one handling did, for its observers (the service's status, the replay) and for tests.

@@ -8,6 +8,7 @@
 
 #include "platform/file_in_place.h"
 #include "settings.h"
+#include "testing/fake_clocks.h"
 #include "testing/test_folder.h"
 
 namespace {
@@ -36,6 +37,17 @@ IncomingMessage reply(std::string text, std::string post_text, std::int64_t answ
   return m;
 }
 
+// `m` as a client hands it over: with the slot of `slots` that its destination names.
+IncomingMessage taken_in(IncomingMessage m, const Slots& slots) {
+  if (const Slot* slot = slots.slot_of(m.destination)) m.slot = slot->number;
+  return m;
+}
+
+// Handles `m` as the client takes it in and hands it over.
+HandlingOutcome handle_taken(const IncomingMessage& m, const HandlerOutput& output) {
+  return handle_message(taken_in(m, output.slots), output);
+}
+
 std::string line_of(std::string_view console_text) {
   return std::string(console_text) + std::string(nameChannel1) + " (Received: 2026.01.02 03:04:05)\n";
 }
@@ -53,8 +65,7 @@ class Handler : public ::testing::Test {
   void TearDown() override { fs::remove_all(dir_); }
 
   HandlingOutcome handle(const IncomingMessage& m) {
-    return handle_message(m, HandlerOutput{out_, err_, {{idChannel1, std::string(nameChannel1), file_}},
-                                           [] { return std::string("2026.01.02 03:04:05"); }});
+    return handle_taken(m, HandlerOutput{out_, err_, {{idChannel1, std::string(nameChannel1), file_}}, clocks_});
   }
   std::string file_content() const {
     std::ifstream in(file_, std::ios::binary);
@@ -64,6 +75,7 @@ class Handler : public ::testing::Test {
   fs::path dir_;
   std::string file_;
   std::ostringstream out_, err_;
+  FakeClocks clocks_;  // every console time stamp "2026.01.02 03:04:05"
 };
 
 }  // namespace
@@ -230,7 +242,7 @@ TEST_F(Handler, LowerAndUpperCaseAreTheSame) {
 // Two slots, posts and replies interleaved: each slot's commands go to its own file under its
 // own name, and a reply takes the trade id of its own slot's post.
 TEST_F(Handler, EachSlotWritesItsOwnFileUnderItsOwnName) {
-  const std::vector<WatchedChannel> channels = {{1111, "Kestrave VIP", (dir_ / "CHANNEL_01.txt").string()},
+  const Slots channels = {{1111, "Kestrave VIP", (dir_ / "CHANNEL_01.txt").string()},
                                                 {2222, "Gold Room", (dir_ / "CHANNEL_02.txt").string()}};
   const auto in = [](std::int64_t channel, IncomingMessage m) {
     m.destination = {PeerKind::peerChannel, channel};
@@ -246,7 +258,7 @@ TEST_F(Handler, EachSlotWritesItsOwnFileUnderItsOwnName) {
   std::vector<std::size_t> slots;
   for (const IncomingMessage& m : messages) {
     const HandlingOutcome outcome =
-        handle_message(m, HandlerOutput{out_, err_, channels, [] { return std::string("2026.01.02 03:04:05"); }});
+        handle_taken(m, HandlerOutput{out_, err_, channels, clocks_});
     slots.push_back(outcome.slot);
   }
   const auto read = [](const fs::path& path) {
@@ -286,12 +298,11 @@ class Heard final : public HandlingObserver {
 TEST_F(Handler, ObserversHearEachOutcomeAndAFailedWriteWithTheFilesError) {
   const std::string unwritable = (dir_ / "missing-folder" / "CHANNEL_02.txt").string();
   Heard first, second;
-  const EventHandler handler{HandlerOutput{out_, err_, {{1111, "Kestrave VIP", file_}, {2222, "Gold Room", unwritable}},
-                                           [] { return std::string("2026.01.02 03:04:05"); }},
-                             {&first, &second}};
-  const auto in = [](std::int64_t channel, IncomingMessage m) {
+  const Slots slots{{1111, "Kestrave VIP", file_}, {2222, "Gold Room", unwritable}};
+  const EventHandler handler{HandlerOutput{out_, err_, slots, clocks_}, {&first, &second}};
+  const auto in = [&slots](std::int64_t channel, IncomingMessage m) {
     m.destination = {PeerKind::peerChannel, channel};
-    return m;
+    return taken_in(m, slots);
   };
   handler(in(1111, post("eurusd | buy @ 1.1", {}, 1)));
   handler(in(2222, post("xauusd | sell @ 2000", {}, 2)));
@@ -343,10 +354,10 @@ TEST_F(Handler, AnOpenOfAnOldPostIsNotWrittenButEveryOtherCommandIs) {
     SCOPED_TRACE(c.name);
     fs::remove(file_);
     out_.str("");
-    HandlerOutput output{out_, err_, {{idChannel1, std::string(nameChannel1), file_}}, [] { return std::string("2026.01.02 03:04:05"); }};
+    clocks_.wall = c.telegram_now;
+    HandlerOutput output{out_, err_, {{idChannel1, std::string(nameChannel1), file_}}, clocks_};
     output.max_age = std::chrono::seconds(600);
-    output.telegram_time = [&c] { return c.telegram_now; };
-    const HandlingOutcome outcome = handle_message(c.message, output);
+    const HandlingOutcome outcome = handle_taken(c.message, output);
     EXPECT_EQ(out_.str(), c.console);
     EXPECT_EQ(outcome.written, c.written) << "the status line's last command stays";
     EXPECT_EQ(outcome.failure, "");
@@ -358,19 +369,19 @@ TEST_F(Handler, AnOpenOfAnOldPostIsNotWrittenButEveryOtherCommandIs) {
 // With the hand-over, a command written over one the expert never took out says so on the error
 // stream; one written into a file the expert took out says nothing.
 TEST_F(Handler, ACommandOverOneTheExpertNeverTookOutSaysWhichWasLost) {
-  std::chrono::steady_clock::time_point now{};
-  const WatchedChannels channels{{idChannel1, std::string(nameChannel1), file_}};
-  SignalFileHandoff handoff(channels, std::chrono::seconds(30), [&now] { return now; });
-  HandlerOutput output{out_, err_, channels, [] { return std::string("2026.01.02 03:04:05"); }};
+  Clocks::Steady::time_point& now = clocks_.steady;
+  const Slots channels{{idChannel1, std::string(nameChannel1), file_}};
+  SignalFileHandoff handoff(channels, std::chrono::seconds(30), clocks_);
+  HandlerOutput output{out_, err_, channels, clocks_};
   output.handoff = &handoff;
-  handle_message(post("EURUSD | SELL LIMIT @ 1.09\nSL 1.10"), output);
-  EXPECT_TRUE(handoff.held_until(0)) << "the command is in the file, not taken out";
+  handle_taken(post("EURUSD | SELL LIMIT @ 1.09\nSL 1.10"), output);
+  EXPECT_TRUE(handoff.held_until(1)) << "the command is in the file, not taken out";
   fs::remove(file_);
-  handle_message(reply("close", "EURUSD | SELL @ 1.09"), output);
+  handle_taken(reply("close", "EURUSD | SELL @ 1.09"), output);
   EXPECT_EQ(err_.str(), "");
   now += std::chrono::seconds(30);
-  ASSERT_FALSE(handoff.held_until(0));
-  handle_message(reply("move sl to entry", "EURUSD | SELL @ 1.09"), output);
+  ASSERT_FALSE(handoff.held_until(1));
+  handle_taken(reply("move sl to entry", "EURUSD | SELL @ 1.09"), output);
   EXPECT_EQ(err_.str(), "ERROR:intake:slot 1's command \"/close EURUSD,1700000000\" was not taken out of CHANNEL_01.txt within 30 "
                         "seconds; it is replaced by the next\n");
   EXPECT_EQ(file_content(), "/breakeven EURUSD,1700000000");

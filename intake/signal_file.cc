@@ -6,7 +6,6 @@
 #include <system_error>
 
 #include "platform/file_in_place.h"
-#include "settings.h"
 
 namespace {
 
@@ -38,14 +37,4 @@ void write_signal_file(const std::string& path, std::string_view line) {
   if (!failure) return;
   throw std::runtime_error(std::string("cannot ") + failure->step + " signal file \"" + path + "\"" + link_target(path) +
                            (failure->reason.empty() ? "" : ": " + failure->reason));
-}
-
-std::string signal_file_path(const std::string& folder, std::string_view name) {
-  if (folder.empty()) return std::string(name);
-  return text_of(path_of(folder) / path_of(std::string(name)));
-}
-
-std::string signal_file_name(std::size_t slot) {
-  if (slot == 1) return std::string(signalFile1);
-  return "CHANNEL_" + std::string(slot < 10 ? "0" : "") + std::to_string(slot) + ".txt";
 }

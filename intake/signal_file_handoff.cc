@@ -16,49 +16,51 @@ std::string file_name(const std::string& path) {
 
 }  // namespace
 
-SignalFileHandoff::SignalFileHandoff(const WatchedChannels& channels, std::chrono::seconds bound,
-                                     std::function<Clock::time_point()> now, HandoffObserver* observer)
-    : bound_(bound), now_(std::move(now)), observer_(observer) {
-  const Clock::time_point start = now_();
-  for (const WatchedChannel& channel : channels) {
-    Slot& slot = slots_.emplace_back();
-    slot.file = channel.signal_file;
+SignalFileHandoff::SignalFileHandoff(const Slots& slots, std::chrono::seconds bound, const Clocks& clocks,
+                                     HandoffObserver* observer)
+    : bound_(bound), clocks_(clocks), observer_(observer) {
+  const Clock::time_point start = clocks_.now();
+  for (const Slot& slot : slots) {
+    Waiting& file = files_.emplace_back();
+    file.path = slot.signal_file;
     // Left from before the start: the expert may not have seen it yet.
-    if (holds_bytes(slot.file)) slot.since = start;
+    if (holds_bytes(file.path)) file.since = start;
   }
 }
 
-std::optional<SignalFileHandoff::Clock::time_point> SignalFileHandoff::held_until(std::size_t index) {
-  Slot& slot = slots_.at(index);
-  if (slot.since && !holds_bytes(slot.file)) slot.since.reset();  // taken out
-  if (!slot.since || now_() >= *slot.since + bound_) {
-    tell(index, false);
+SignalFileHandoff::Waiting& SignalFileHandoff::file_of(std::size_t slot) { return files_.at(slot - 1); }
+const SignalFileHandoff::Waiting& SignalFileHandoff::file_of(std::size_t slot) const { return files_.at(slot - 1); }
+
+std::optional<SignalFileHandoff::Clock::time_point> SignalFileHandoff::held_until(std::size_t slot) {
+  Waiting& file = file_of(slot);
+  if (file.since && !holds_bytes(file.path)) file.since.reset();  // taken out
+  if (!file.since || clocks_.now() >= *file.since + bound_) {
+    tell(slot, false);
     return std::nullopt;
   }
-  tell(index, true);
-  return *slot.since + bound_;
+  tell(slot, true);
+  return *file.since + bound_;
 }
 
-std::string SignalFileHandoff::replacing(std::size_t index) const {
-  const Slot& slot = slots_.at(index);
-  if (!slot.since || !holds_bytes(slot.file)) return "";
-  const std::string number = std::to_string(index + 1);
-  const std::string command = slot.line.empty() ? "command left in " + file_name(slot.file) + " before the start"
-                                                : "command \"" + slot.line + "\"";
-  return "ERROR:intake:slot " + number + "'s " + command + " was not taken out" +
-         (slot.line.empty() ? "" : " of " + file_name(slot.file)) + " within " + std::to_string(bound_.count()) +
+std::string SignalFileHandoff::replacing(std::size_t slot) const {
+  const Waiting& file = file_of(slot);
+  if (!file.since || !holds_bytes(file.path)) return "";
+  const std::string command = file.line.empty() ? "command left in " + file_name(file.path) + " before the start"
+                                                : "command \"" + file.line + "\"";
+  return "ERROR:intake:slot " + std::to_string(slot) + "'s " + command + " was not taken out" +
+         (file.line.empty() ? "" : " of " + file_name(file.path)) + " within " + std::to_string(bound_.count()) +
          " seconds; it is replaced by the next";
 }
 
-void SignalFileHandoff::written(std::size_t index, const std::string& line) {
-  Slot& slot = slots_.at(index);
-  slot.since = now_();
-  slot.line = line;
+void SignalFileHandoff::written(std::size_t slot, const std::string& line) {
+  Waiting& file = file_of(slot);
+  file.since = clocks_.now();
+  file.line = line;
 }
 
-void SignalFileHandoff::tell(std::size_t index, bool waiting) {
-  Slot& slot = slots_[index];
-  if (slot.waiting == waiting) return;
-  slot.waiting = waiting;
-  if (observer_ != nullptr) observer_->expert_wait(index + 1, waiting ? slot.since : std::nullopt);
+void SignalFileHandoff::tell(std::size_t slot, bool waiting) {
+  Waiting& file = file_of(slot);
+  if (file.waiting == waiting) return;
+  file.waiting = waiting;
+  if (observer_ != nullptr) observer_->expert_wait(slot, waiting ? file.since : std::nullopt);
 }

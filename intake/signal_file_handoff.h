@@ -11,8 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "channels/slots.h"
 #include "messaging/client.h"
-#include "messaging/watched_channels.h"
+#include "platform/clocks.h"
 
 /// Hears when a slot begins and ends waiting for its expert, for the service's status.
 class HandoffObserver {
@@ -28,14 +29,13 @@ class SignalFileHandoff final : public HandOverGate {
  public:
   using Clock = std::chrono::steady_clock;
 
-  /// The hand-over for the slots of `channels`, each command waiting at most `bound` for its
-  /// expert, on the clock `now`. A signal file that holds a command already counts as not taken
+  /// The hand-over for `slots`, each command waiting at most `bound` for its expert, on the
+  /// steady clock of `clocks`. A signal file that holds a command already counts as not taken
   /// out, since now. `observer`, when given, hears the waits.
-  SignalFileHandoff(const WatchedChannels& channels, std::chrono::seconds bound, std::function<Clock::time_point()> now,
-                    HandoffObserver* observer = nullptr);
+  SignalFileHandoff(const Slots& slots, std::chrono::seconds bound, const Clocks& clocks, HandoffObserver* observer = nullptr);
 
-  /// Nothing once slot `slot`'s file is taken out (missing or empty) or the bound has passed
-  /// since its last command; otherwise the end of the bound.
+  /// Nothing once slot `slot`'s file (slots are numbered from 1) is taken out (missing or
+  /// empty) or the bound has passed since its last command; otherwise the end of the bound.
   std::optional<Clock::time_point> held_until(std::size_t slot) override;
 
   /// Before a command of slot `slot` is written: the error report (without its line end) when
@@ -46,8 +46,9 @@ class SignalFileHandoff final : public HandOverGate {
   void written(std::size_t slot, const std::string& line);
 
  private:
-  struct Slot {
-    std::string file;
+  // A slot's signal file as the hand-over watches it.
+  struct Waiting {
+    std::string path;
     std::optional<Clock::time_point> since;  // the command in the file, not taken out yet
     std::string line;                        // that command; empty when it was there at the start
     bool waiting = false;                    // a message is held back, as the observer heard
@@ -55,8 +56,11 @@ class SignalFileHandoff final : public HandOverGate {
 
   void tell(std::size_t slot, bool waiting);
 
-  std::vector<Slot> slots_;
+  Waiting& file_of(std::size_t slot);
+  const Waiting& file_of(std::size_t slot) const;
+
+  std::vector<Waiting> files_;  // by the slot's index
   std::chrono::seconds bound_;
-  std::function<Clock::time_point()> now_;
+  const Clocks& clocks_;
   HandoffObserver* observer_;
 };

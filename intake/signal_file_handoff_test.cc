@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/file_in_place.h"
+#include "testing/fake_clocks.h"
 #include "testing/test_folder.h"
 
 namespace {
@@ -33,25 +34,26 @@ class Handoff : public ::testing::Test {
   void TearDown() override { fs::remove_all(dir_); }
 
   std::string file(int slot) const { return (dir_ / ("CHANNEL_0" + std::to_string(slot) + ".txt")).string(); }
-  WatchedChannels channels() const { return {{1, "A", file(1)}, {2, "B", file(2)}}; }
+  Slots channels() const { return {{1, "A", file(1)}, {2, "B", file(2)}}; }
   // The reader's write of a command, as the handling makes it.
   void write(SignalFileHandoff& handoff, int slot, const std::string& line) {
     ASSERT_FALSE(write_in_place(file(slot), line));
-    handoff.written(static_cast<std::size_t>(slot - 1), line);
+    handoff.written(static_cast<std::size_t>(slot), line);
   }
   std::optional<long> held(SignalFileHandoff& handoff, int slot) {
-    const std::optional<Clock::time_point> until = handoff.held_until(static_cast<std::size_t>(slot - 1));
+    const std::optional<Clock::time_point> until = handoff.held_until(static_cast<std::size_t>(slot));
     if (!until) return std::nullopt;
     return (*until - Clock::time_point{}) / 1s;
   }
 
   fs::path dir_;
-  Clock::time_point now{};
+  FakeClocks clocks;
+  Clock::time_point& now = clocks.steady;
   Waits waits;
 };
 
 TEST_F(Handoff, ACommandHoldsItsSlotUntilTheExpertDeletesOrEmptiesTheFile) {
-  SignalFileHandoff handoff(channels(), 30s, [this] { return now; }, &waits);
+  SignalFileHandoff handoff(channels(), 30s, clocks, &waits);
   EXPECT_EQ(held(handoff, 1), std::nullopt) << "no file yet";
   now += 5s;
   write(handoff, 1, "/open EURUSD,SELL,1.09,1.10,1.08,-1,-1,1700000000");
@@ -61,7 +63,7 @@ TEST_F(Handoff, ACommandHoldsItsSlotUntilTheExpertDeletesOrEmptiesTheFile) {
   EXPECT_EQ(held(handoff, 1), 35);
   fs::remove(file(1));  // the expert took it out by deleting it
   EXPECT_EQ(held(handoff, 1), std::nullopt);
-  EXPECT_EQ(handoff.replacing(0), "");
+  EXPECT_EQ(handoff.replacing(1), "");
 
   write(handoff, 1, "/close EURUSD,1700000000");
   EXPECT_EQ(held(handoff, 1), 36);
@@ -73,13 +75,13 @@ TEST_F(Handoff, ACommandHoldsItsSlotUntilTheExpertDeletesOrEmptiesTheFile) {
 }
 
 TEST_F(Handoff, PastTheBoundTheNextCommandIsWrittenAnywayNamingTheOneTheExpertLost) {
-  SignalFileHandoff handoff(channels(), 30s, [this] { return now; }, &waits);
+  SignalFileHandoff handoff(channels(), 30s, clocks, &waits);
   write(handoff, 2, "/open EURUSD,SELL,1.0900,1.0950,1.0850,-1,-1,1797413400");
   now += 29s;
   EXPECT_EQ(held(handoff, 2), 30);
   now += 1s;
   EXPECT_EQ(held(handoff, 2), std::nullopt);
-  EXPECT_EQ(handoff.replacing(1), "ERROR:intake:slot 2's command \"/open EURUSD,SELL,1.0900,1.0950,1.0850,-1,-1,1797413400\" was "
+  EXPECT_EQ(handoff.replacing(2), "ERROR:intake:slot 2's command \"/open EURUSD,SELL,1.0900,1.0950,1.0850,-1,-1,1797413400\" was "
                                   "not taken out of CHANNEL_02.txt within 30 seconds; it is replaced by the next");
   // A message that wrote nothing leaves the bound passed: the next one goes at once too.
   now += 10s;
@@ -93,12 +95,12 @@ TEST_F(Handoff, ACommandLeftInTheFileFromBeforeTheStartCountsAsNotTakenOut) {
   ASSERT_FALSE(write_in_place(file(1), "/open EURUSD,SELL,1.09,1.10,1.08,-1,-1,1700000000"));
   { std::ofstream empty(file(2), std::ios::binary); }
   now += 100s;
-  SignalFileHandoff handoff(channels(), 60s, [this] { return now; });
+  SignalFileHandoff handoff(channels(), 60s, clocks);
   EXPECT_EQ(held(handoff, 1), 160) << "the bound counts from the start";
   EXPECT_EQ(held(handoff, 2), std::nullopt) << "an empty file was taken out";
   now += 60s;
   EXPECT_EQ(held(handoff, 1), std::nullopt);
-  EXPECT_EQ(handoff.replacing(0),
+  EXPECT_EQ(handoff.replacing(1),
             "ERROR:intake:slot 1's command left in CHANNEL_01.txt before the start was not taken out within 60 seconds; it is "
             "replaced by the next");
 }

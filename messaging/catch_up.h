@@ -24,6 +24,20 @@
 /// Why messages received were left unhandled at the close.
 enum class Ending { stopped, session_ended, reader_ended };
 
+/// One slot's gap as a fill found it: the slot (numbered from 1), and its messages, oldest first.
+struct FilledSlot {
+  std::size_t slot = 0;
+  std::vector<nlohmann::json> messages;
+};
+
+/// A message of a watched slot (numbered from 1) that was not handled.
+struct LeftMessage {
+  std::size_t slot = 0;
+  std::int64_t chat_id = 0;
+  std::int64_t message_id = 0;
+  std::int64_t date = 0;
+};
+
 class CatchUp {
  public:
   /// The catch-up of the slots of `watch`, over the chats TDLib announced, with the marks kept
@@ -42,16 +56,17 @@ class CatchUp {
   /// True while some slot owes a fill.
   bool owes_any() const;
 
-  /// True when the message of `chat_id` must wait: its slot owes a fill.
-  bool holds(std::int64_t chat_id) const;
+  /// True when the messages of slot `slot` (numbered from 1, as every slot below) must wait:
+  /// it owes a fill.
+  bool holds(std::size_t slot) const;
 
-  /// Fills the gap of the next slot that owes one and returns its messages, oldest first, to be
-  /// handed over before anything the slot received. The gap reaches from the mark to the chat's
+  /// Fills the gap of the next slot that owes one and returns the slot and its messages, oldest
+  /// first, to be handed over before anything the slot received. The gap reaches from the mark to the chat's
   /// newest message; a mark of the basic group that the slot no longer follows is filled up to the
   /// group's end, then the supergroup it became from its start. A history TDLib refuses is named
   /// in one line, and the slot's messages go on without it. The failures of `ask` pass through,
   /// and the slot owes the fill still.
-  std::vector<nlohmann::json> fill_next(const TdRequest& ask);
+  FilledSlot fill_next(const TdRequest& ask);
 
   /// True when this message of the slot was handled already (it is at or below the mark): it
   /// came both through a fill and as an update, or again after a restart.
@@ -70,33 +85,26 @@ class CatchUp {
   /// those `received` and not handed over, in order). A slot without a mark gets one just below
   /// its first such message, so that the next start handles them; those it will are said so,
   /// the rest dropped.
-  void report_left(const std::vector<TdMessage>& received, Ending ending);
+  void report_left(const std::vector<LeftMessage>& received, Ending ending);
 
  private:
-  struct Left {
-    std::size_t slot;
-    std::int64_t chat_id;
-    std::int64_t message_id;
-    std::int64_t date;
-  };
-
   KeptMarks& marks();
   std::vector<std::int64_t> slot_chats(std::size_t slot) const;
   std::int64_t followed_chat(std::size_t slot) const;
   std::string channel_name(std::size_t slot) const;
-  std::optional<std::size_t> slot_of_chat(std::int64_t chat_id) const;
   void fill_chat(std::size_t slot, std::int64_t chat_id, std::int64_t mark, const TdRequest& ask, std::vector<nlohmann::json>& gap);
   void keep(std::size_t slot, const std::function<void()>& write, const char* meanwhile);
-  bool left_for_next_start(const Left& left);
+  bool left_for_next_start(const LeftMessage& left);
 
   const Watch& watch_;
   const ChatTable& chats_;
   std::ostream& err_;
   KeptMarks marks_;
   bool loaded_ = false;
-  std::vector<bool> owed_;     // a fill, per slot
+  // By the slot's index:
+  std::vector<bool> owed_;     // a fill
   std::vector<bool> in_file_;  // the slot's mark is in its file (read, or written since)
   std::vector<bool> failing_;  // the last write of the slot's mark failed, and was named
   std::vector<bool> frozen_;   // a handling of the slot was cut: its mark stays this run
-  std::vector<Left> cut_;
+  std::vector<LeftMessage> cut_;
 };

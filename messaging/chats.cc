@@ -1,6 +1,7 @@
 #include "messaging/chats.h"
 
 #include "messaging/td_objects.h"
+#include "settings.h"
 
 using nlohmann::json;
 
@@ -55,7 +56,7 @@ std::int64_t chat_of(const ChatTable& table, std::int64_t watched_id) {
 std::optional<json> load_chat_list(const std::function<json(const json&, const std::string&)>& ask, const char* list,
                                    const std::string& what, const std::function<bool()>& enough) {
   while (!enough()) {
-    const json answer = ask({{"@type", "loadChats"}, {"chat_list", {{"@type", list}}}, {"limit", 100}}, what);
+    const json answer = ask({{"@type", "loadChats"}, {"chat_list", {{"@type", list}}}, {"limit", tdlib_page}}, what);
     if (!is_error(answer)) continue;
     if (integer(answer, "code") == 404) break;  // all chats of the list are loaded
     return answer;

@@ -54,7 +54,7 @@ using MessageHandler = std::function<void(const IncomingMessage&)>;
 class HandOverGate {
  public:
   virtual ~HandOverGate() = default;
-  /// Nothing when the next message of slot `slot` (counted from 0) may be handed over now;
+  /// Nothing when the next message of slot `slot` (numbered from 1) may be handed over now;
   /// otherwise the moment its wait ends at the latest (the client looks again sooner).
   virtual std::optional<std::chrono::steady_clock::time_point> held_until(std::size_t slot) = 0;
 };

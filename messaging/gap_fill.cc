@@ -4,12 +4,11 @@
 #include <utility>
 
 #include "messaging/td_objects.h"
+#include "settings.h"
 
 using nlohmann::json;
 
 namespace {
-
-constexpr int page_size = 100;
 
 FilledGap failed(std::int64_t chat_id, const std::string& why) {
   return {{}, "the history of chat " + std::to_string(chat_id) + " could not be read: " + why};
@@ -25,7 +24,7 @@ FilledGap fill_gap(const TdRequest& ask, std::int64_t chat_id, std::int64_t mark
                      {"chat_id", chat_id},
                      {"from_message_id", from},
                      {"offset", 0},
-                     {"limit", page_size},
+                     {"limit", tdlib_page},
                      {"only_local", false}},
                     "the history of a watched chat");
     if (is_error(page)) return failed(chat_id, error_text(page));

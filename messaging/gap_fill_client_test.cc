@@ -111,7 +111,7 @@ class GapFillClientTest : public ::testing::Test {
   }
 
   std::string database() const { return (directory_ / "Telegram").string(); }
-  std::string mark_file(std::size_t slot = 0) const { return mark_path(database(), slot); }
+  std::string mark_file(std::size_t slot = 1) const { return mark_path(database(), slot); }
 
   // The mark a run before this one left: message n of the chat handled.
   void keep_mark(std::int64_t chat, std::int64_t n) {
@@ -126,15 +126,16 @@ class GapFillClientTest : public ::testing::Test {
     settings.database_directory = database();
     settings.api_id = 94575;
     settings.api_hash = "0123456789abcdef0123456789abcdef";
-    for (const std::int64_t id : watched) settings.watched_channels.push_back({id, "", ""});
-    settings.router.now = td.now();
-    settings.router.stop_requested = [this] {
+    Slots slots;
+    for (const std::int64_t id : watched) slots.add({id, "", ""});
+    settings.watched = SlotChats(slots);
+    td.clocks.stop_from = [this] {
       const bool done = !until.empty() && td.idle() && std::find(handled.begin(), handled.end(), until) != handled.end();
-      return stop || done || td.clock - FakeTdlib::Clock::time_point{} > 5h;
+      return stop || done || td.clocks.steady - FakeTdlib::Clock::time_point{} > 5h ? 15 : 0;
     };
-    settings.wall_clock = [] { return wall_time; };
+    td.clocks.wall = wall_time;
     settings.late_after = late_after;
-    client = open_tdlib_client(std::move(settings), login, err, td.json_interface());
+    client = open_tdlib_client(std::move(settings), td.clocks, login, err, td.json_interface());
     client->register_message_handler([this](const IncomingMessage& message) { note(message); });
   }
 
@@ -577,7 +578,7 @@ TEST_F(GapFillClientTest, EachSlotsGapIsFilledTheGroupsToo) {
   EXPECT_THAT(starting_with(handled, "group "), ElementsAreArray(noted(group_chat, 1, 130)));
   EXPECT_EQ(handled.size(), 122u + 130u);
   EXPECT_THAT(pages_of(group_chat), ElementsAreArray({std::int64_t{0}, nth(31)}));
-  EXPECT_EQ(content_of(mark_file(1)), mark_text({group_chat, nth(130)}));
+  EXPECT_EQ(content_of(mark_file(2)), mark_text({group_chat, nth(130)}));
 }
 
 // A watched basic group upgraded while the reader runs: the mark moves to the supergroup at its
@@ -673,7 +674,7 @@ TEST_F(GapFillClientTest, AFillThatFailsIsNamedOrLeftToTheNextStart) {
   };
   open();
   client->start("+1");
-  const auto began = td.clock;
+  const auto began = td.clocks.steady;
   try {
     client->run_until_disconnected();
     ADD_FAILURE() << "the run returned";
@@ -681,7 +682,7 @@ TEST_F(GapFillClientTest, AFillThatFailsIsNamedOrLeftToTheNextStart) {
     EXPECT_EQ(failure.kind(), FailureKind::timeout);
     EXPECT_STREQ(failure.what(), "no answer from Telegram within 30 seconds to the history of a watched chat (connecting)");
   }
-  EXPECT_GE(td.clock - began, 50s);
+  EXPECT_GE(td.clocks.steady - began, 50s);
   EXPECT_TRUE(handled.empty()) << "the post waits for the gap";
   td.update(FakeTdlib::connection("connectionStateReady"));
   reconnect("post 21");

@@ -19,8 +19,6 @@ constexpr std::string_view format_name = "signal-reader mark ";
 // A mark is under a hundred bytes; anything much longer is no mark of ours.
 constexpr std::size_t longest_mark = 4096;
 
-std::string slot_text(std::size_t slot) { return std::to_string(slot + 1); }
-
 // A chat's id as the channel setting takes it: the bare supergroup or basic group number.
 std::string setting_id(std::int64_t chat_id) {
   constexpr std::int64_t supergroups = -1000000000000;
@@ -64,7 +62,7 @@ Reading read_file(const std::string& path, std::string& text, std::string& why) 
 }  // namespace
 
 std::string mark_path(const std::string& folder, std::size_t slot) {
-  const std::string number = slot_text(slot);
+  const std::string number = std::to_string(slot);
   return (std::filesystem::path(folder) / ("mark_" + std::string(number.size() < 2 ? "0" : "") + number)).string();
 }
 
@@ -120,13 +118,13 @@ std::optional<Mark> parse_mark(std::string_view text, std::string& why) {
 KeptMarks::KeptMarks(std::string folder, std::size_t slot_count, std::ostream& err)
     : folder_(std::move(folder)), marks_(slot_count), err_(err) {
   // Made once: every handled message writes its slot's mark.
-  for (std::size_t slot = 0; slot < slot_count; ++slot) paths_.push_back(mark_path(folder_, slot));
+  for (std::size_t slot = 1; slot <= slot_count; ++slot) paths_.push_back(mark_path(folder_, slot));
 }
 
 std::optional<Mark> KeptMarks::load(std::size_t slot, const std::vector<std::int64_t>& slot_chats, const std::string& channel) {
-  std::optional<Mark>& kept = marks_.at(slot);
+  std::optional<Mark>& kept = marks_.at(slot - 1);
   kept.reset();
-  const std::string& path = paths_[slot];
+  const std::string& path = paths_.at(slot - 1);
   std::string why;
   try {
     std::string text;
@@ -138,7 +136,7 @@ std::optional<Mark> KeptMarks::load(std::size_t slot, const std::vector<std::int
         // A good mark of another chat: the operator gave the slot another channel. Its history
         // is none of the old mark's business, so the slot starts as it does the first time.
         const std::string now = !channel.empty() ? channel : slot_chats.empty() ? "another channel" : setting_id(slot_chats[0]);
-        err_ << "WARNING:messaging:slot " + slot_text(slot) + "'s channel changed from " + setting_id(kept->chat_id) + " to " +
+        err_ << "WARNING:messaging:slot " + std::to_string(slot) + "'s channel changed from " + setting_id(kept->chat_id) + " to " +
                     now + " since the last run; the slot starts afresh, as at a first start: nothing posted before now "
                     "is replayed\n"
              << std::flush;
@@ -147,7 +145,7 @@ std::optional<Mark> KeptMarks::load(std::size_t slot, const std::vector<std::int
       }
     }
     if (kept) return kept;
-    err_ << "ERROR:messaging:the kept mark \"" + path + "\" of slot " + slot_text(slot) + " " + why +
+    err_ << "ERROR:messaging:the kept mark \"" + path + "\" of slot " + std::to_string(slot) + " " + why +
                 "; it is taken as none, so messages posted since the last run may have been missed\n"
          << std::flush;
   } catch (const std::exception&) {
@@ -156,10 +154,10 @@ std::optional<Mark> KeptMarks::load(std::size_t slot, const std::vector<std::int
   return std::nullopt;
 }
 
-std::optional<Mark> KeptMarks::get(std::size_t slot) const { return marks_.at(slot); }
+std::optional<Mark> KeptMarks::get(std::size_t slot) const { return marks_.at(slot - 1); }
 
 bool KeptMarks::handled(std::size_t slot, std::int64_t chat_id, std::int64_t message_id) const {
-  const std::optional<Mark>& mark = marks_.at(slot);
+  const std::optional<Mark>& mark = marks_.at(slot - 1);
   return mark && mark->chat_id == chat_id && message_id <= mark->message_id;
 }
 
@@ -173,11 +171,11 @@ void KeptMarks::move_to(std::size_t slot, std::int64_t new_chat_id, std::int64_t
 }
 
 void KeptMarks::keep(std::size_t slot, const Mark& mark) {
-  marks_.at(slot) = mark;
-  const std::string& path = paths_[slot];
+  marks_.at(slot - 1) = mark;
+  const std::string& path = paths_.at(slot - 1);
   try {
     write_file_durably(path, mark_text(mark));
   } catch (const std::runtime_error& e) {
-    throw std::runtime_error("the mark of slot " + slot_text(slot) + " could not be kept in \"" + path + "\": " + e.what());
+    throw std::runtime_error("the mark of slot " + std::to_string(slot) + " could not be kept in \"" + path + "\": " + e.what());
   }
 }

@@ -24,8 +24,8 @@ struct Mark {
   bool operator==(const Mark&) const = default;
 };
 
-/// The file of the mark of `slot` (counted from 0, as the client's slots) in `folder`:
-/// "mark_01" for slot 0, named like the slot's signal file.
+/// The file of the mark of `slot` (numbered from 1, as everywhere) in `folder`: "mark_01" for
+/// slot 1, named like the slot's signal file.
 std::string mark_path(const std::string& folder, std::size_t slot);
 
 /// The mark's text, as the file holds it.
@@ -38,7 +38,7 @@ std::optional<Mark> parse_mark(std::string_view text, std::string& why);
 /// The marks of the watched slots, as read from their files and as the run moves them.
 class KeptMarks {
  public:
-  /// The marks of `slot_count` slots kept in `folder`, the session folder, which exists. Nothing
+  /// The marks of `slot_count` slots (numbered from 1) kept in `folder`, the session folder, which exists. Nothing
   /// is read before load; what cannot be read is named on `err`.
   KeptMarks(std::string folder, std::size_t slot_count, std::ostream& err);
 

@@ -1,7 +1,11 @@
 #include "messaging/login.h"
 
+#include <utility>
+
 #include "messaging/client.h"
+#include "messaging/session_state.h"
 #include "messaging/td_objects.h"
+#include "messaging/tdlib_router.h"
 
 using nlohmann::json;
 
@@ -94,4 +98,41 @@ bool answer_authorization(const json& state, const LoginParameters& parameters, 
   }
   if (type == "authorizationStateLoggingOut" || type == "authorizationStateClosing") return true;  // wait for Closed
   throw ClientError(FailureKind::other, "Telegram asks for a log-in step that this program does not support (" + type + ")");
+}
+
+void log_in(TdlibRouter& router, const LoginParameters& parameters, LoginQuestions& questions,
+            const std::optional<LoginProxy>& proxy, std::chrono::seconds service_timeout) {
+  const LoginRequest request = [&router](json query, const std::string& what) { return router.request(std::move(query), what); };
+  std::uint64_t acted_on = 0;
+  while (true) {
+    const SessionState& session = router.session();
+    if (router.stopping()) throw Stopped("stopped");
+    if (session.closed) throw session_ended();
+    if (authorization_type(session) == "authorizationStateReady") return;
+    if (session.authorization_serial != 0 && session.authorization_serial != acted_on) {
+      acted_on = session.authorization_serial;
+      const json state = session.authorization;
+      // TDLib keeps a proxy sent before the parameters and sets it up before it connects at all,
+      // but answers it only after them: it is sent first and its answer waited for last.
+      std::optional<std::int64_t> sent_proxy;
+      if (proxy && type_of(state) == "authorizationStateWaitTdlibParameters") sent_proxy = router.send_tracked(proxy->request);
+      try {
+        if (!answer_authorization(state, parameters, questions, request)) acted_on = 0;  // ask again
+      } catch (...) {
+        if (sent_proxy) router.forget(*sent_proxy);
+        throw;
+      }
+      if (sent_proxy) {
+        const json added = router.await_answer(*sent_proxy, "the proxy");
+        if (is_error(added)) throw ClientError(FailureKind::other, "TDLib refused " + proxy->name + ": " + error_text(added));
+      }
+      continue;
+    }
+    // The user's typing is not the service's delay: the time-out counts from the last answer.
+    const std::uint64_t serial = session.authorization_serial;
+    if (!router.wait_until([&router, serial] { return router.session().authorization_serial != serial; },
+                           router.now() + service_timeout))
+      throw ClientError(FailureKind::timeout, "no answer from Telegram within " + duration_text(service_timeout) +
+                                                  " while logging in (" + describe_connection(router.session().connection) + ")");
+  }
 }

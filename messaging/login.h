@@ -3,8 +3,10 @@
 // programs; a script, in tests).
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -45,3 +47,20 @@ using LoginRequest = std::function<nlohmann::json(nlohmann::json query, const st
 /// cannot mend and for a step this program does not support.
 bool answer_authorization(const nlohmann::json& state, const LoginParameters& parameters, LoginQuestions& questions,
                           const LoginRequest& request);
+
+class TdlibRouter;
+
+/// A proxy that TDLib is told of before anything else: its request (addProxy, or disableProxy)
+/// in the shape of the TDLib found, and how failures name it.
+struct LoginProxy {
+  nlohmann::json request;
+  std::string name;
+};
+
+/// The whole login through `router`, until TDLib is ready: each authorization state answered as
+/// answer_authorization does, `proxy` (when given) sent before the parameters and its answer
+/// waited for after them. Throws Stopped on a stop, LoginNeeded when the session ended, and
+/// ClientError of kind timeout when TDLib moves on to no new state within `service_timeout` of
+/// the last one (the user's typing is not counted), or naming the proxy TDLib refused.
+void log_in(TdlibRouter& router, const LoginParameters& parameters, LoginQuestions& questions,
+            const std::optional<LoginProxy>& proxy, std::chrono::seconds service_timeout);

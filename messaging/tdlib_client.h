@@ -3,22 +3,21 @@
 
 #include <chrono>
 #include <cstdint>
-#include <functional>
 #include <iosfwd>
 #include <memory>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "channels/slot_chats.h"
 #include "messaging/client.h"
 #include "messaging/client_observer.h"
 #include "messaging/login.h"
 #include "messaging/td_json.h"
-#include "messaging/telegram_clock.h"
-#include "messaging/watched_channels.h"
 #include "messaging/tdlib_router.h"
+#include "platform/clocks.h"
+#include "settings.h"
 
 /// What the client is opened with.
 struct TdlibSettings {
@@ -29,27 +28,18 @@ struct TdlibSettings {
   /// or secret is never printed. `proxy_name` is how failures name the proxy.
   std::optional<nlohmann::json> proxy_request;
   std::string proxy_name;
-  /// the watched channels (or basic groups), slot 1 first, kept open after each connection
-  WatchedChannels watched_channels;
+  /// the watched slots' chats, slot 1 first, kept open after each connection
+  SlotChats watched;
   /// The waits: a request's budgets (outside a handling without the link, a fetch's connected
-  /// time), the patience with flood control, the stop's grace, the clock and the stop, polled
-  /// while waiting.
+  /// time), the patience with flood control, the stop's grace.
   RouterSettings router;
   /// A message of the watched channel handed over later than this after its date is warned about.
-  std::chrono::seconds late_after{60};
-  /// Seconds since the Unix epoch by the system clock, for the age of a message.
-  std::function<std::int64_t()> wall_clock = [] {
-    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
-  };
+  std::chrono::seconds late_after = ::late_after;
   /// What to do when Telegram no longer accepts the TDLib found (where a newer one goes).
   std::string newer_tdlib_advice = "use a newer TDLib";
-  /// A date (seconds since the Unix epoch) as the warnings show it.
-  std::function<std::string(std::int64_t)> date_text = [](std::int64_t seconds) { return std::to_string(seconds); };
   /// Holds a watched slot's next message back until its expert took the previous command out of
   /// the signal file; none: every message is handed over as soon as it is its turn.
   HandOverGate* hand_over_gate = nullptr;
-  /// Told Telegram's time whenever TDLib tells it (the unix_time option); none: nobody listens.
-  TelegramClock* telegram_clock = nullptr;
 };
 
 /// The live client. Beside the reader's operations it lets the tools that share the reader's
@@ -83,10 +73,11 @@ class TelegramClient : public MessagingClient {
 
 /// Opens the client: creates the database directory private to the user, routes TDLib's log
 /// from warnings up to the process's standard error ("WARNING:tdlib:..."), the same for every
-/// client, with nothing else logged, and returns the client. Its login
-/// asks `questions`; its warnings go to `err`; `observer`, when given, hears each wait for TDLib
-/// and the troubles that the service's status shows (a watched chat the account is not in, a
-/// fetch waiting for flood control). Nothing is sent to TDLib before start. Throws ClientError
-/// when the directory cannot be made. `td` is real_td_json() except in tests.
-std::unique_ptr<TelegramClient> open_tdlib_client(TdlibSettings settings, LoginQuestions& questions, std::ostream& err,
-                                                  TdJson td, ClientObserver* observer = nullptr);
+/// client, with nothing else logged, and returns the client. `clocks` time its waits, date its
+/// warnings, keep Telegram's time as TDLib tells it, and tell a stop. Its login asks
+/// `questions`; its warnings go to `err`; `observer`, when given, hears each wait for TDLib and
+/// the troubles that the service's status shows (a watched chat the account is not in, a fetch
+/// waiting for flood control). Nothing is sent to TDLib before start. Throws ClientError when the
+/// directory cannot be made. `td` is real_td_json() except in tests.
+std::unique_ptr<TelegramClient> open_tdlib_client(TdlibSettings settings, Clocks& clocks, LoginQuestions& questions,
+                                                  std::ostream& err, TdJson td, ClientObserver* observer = nullptr);

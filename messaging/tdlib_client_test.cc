@@ -68,12 +68,13 @@ class TdlibClientTest : public ::testing::Test {
     settings.database_directory = database();
     settings.api_id = 94575;
     settings.api_hash = api_hash;
-    for (const std::int64_t id : watched) settings.watched_channels.push_back({id, "", ""});
-    settings.router.now = td.now();
-    settings.router.stop_requested = [this] { return stop || (stop_when_idle && td.idle()); };
-    settings.router.stop_hurried = [this] { return hurried; };
-    settings.wall_clock = [this] { return wall_clock; };
-    client = open_tdlib_client(std::move(settings), login, err, td.json_interface());
+    Slots slots;
+    for (const std::int64_t id : watched) slots.add({id, "", ""});
+    settings.watched = SlotChats(slots);
+    td.clocks.stop_from = [this] { return stop || (stop_when_idle && td.idle()) ? 15 : 0; };
+    td.clocks.hurried_from = [this] { return hurried; };
+    td.clocks.wall_from = [this] { return wall_clock; };
+    client = open_tdlib_client(std::move(settings), td.clocks, login, err, td.json_interface());
     client->register_message_handler([this](const IncomingMessage& message) { delivered.push_back(message); });
   }
 
@@ -157,7 +158,7 @@ TEST_F(TdlibClientTest, WholeLoginAsksAgainForAWrongCodeAndTakesTheTwoStepPasswo
                                                   "login code (sent by SMS)", "password (hint: pet's name)"}));
   EXPECT_TRUE(client->is_connected());
   EXPECT_EQ(err.str(), "");
-  EXPECT_LT(td.clock - FakeTdlib::Clock::time_point{}, 1s) << "no waiting for the service";
+  EXPECT_LT(td.clocks.steady - FakeTdlib::Clock::time_point{}, 1s) << "no waiting for the service";
   EXPECT_TRUE(under_wine() || is_private(database()));  // Wine makes an access list up from the Unix mode
 }
 
@@ -458,7 +459,7 @@ TEST_F(TdlibClientTest, TheFetchOutlastsAnOutageAndOnlyConnectedTimeCountsToward
   open();
   client->register_message_handler([&](const IncomingMessage& message) {
     outcomes.push_back(fetch_outcome(message));
-    outcomes.back() += " at " + std::to_string(std::chrono::duration_cast<std::chrono::seconds>(td.clock.time_since_epoch()).count());
+    outcomes.back() += " at " + std::to_string(std::chrono::duration_cast<std::chrono::seconds>(td.clocks.steady.time_since_epoch()).count());
     if (message.text == "close too") stop = true;
   });
   client->start("+1");
@@ -505,13 +506,13 @@ TEST_F(TdlibClientTest, AFetchHeldByFloodControlWaitsAndAsksAgainWithinTenMinute
     const std::size_t sent = td.sent.size();
     const std::string outcome = fetch_outcome(message);
     EXPECT_EQ(td.sent.size(), sent) << "the handler waits on nothing";
-    outcomes.push_back(outcome + " (" + std::to_string(std::chrono::duration_cast<std::chrono::seconds>(td.clock - last_handled).count()) +
+    outcomes.push_back(outcome + " (" + std::to_string(std::chrono::duration_cast<std::chrono::seconds>(td.clocks.steady - last_handled).count()) +
                        " s)");
-    last_handled = td.clock;
+    last_handled = td.clocks.steady;
     if (message.text == "r4") stop = true;
   });
   client->start("+1");
-  last_handled = td.clock;
+  last_handled = td.clocks.steady;
   for (std::int64_t id : {61, 62, 63, 64})
     td.update(FakeTdlib::new_message(FakeTdlib::message(channel_chat, id, 1700000000 + id, FakeTdlib::text("r" + std::to_string(id - 60)),
                                                         FakeTdlib::reply_to(channel_chat, 60))));
@@ -749,10 +750,10 @@ TEST_F(TdlibClientTest, AReplysPostIsFetchedBeforeItsHandlingWhichWaitsOnNothing
     open();
     client->register_message_handler([&](const IncomingMessage& message) {
       const std::size_t sent = td.sent.size();
-      const FakeTdlib::Clock::time_point at = td.clock;
+      const FakeTdlib::Clock::time_point at = td.clocks.steady;
       outcomes.push_back(fetch_outcome(message));
       EXPECT_EQ(td.sent.size(), sent) << "the handler sent TDLib something";
-      EXPECT_EQ(td.clock, at) << "the handler waited";
+      EXPECT_EQ(td.clocks.steady, at) << "the handler waited";
       stop = true;
     });
     client->start("+1");
@@ -869,7 +870,7 @@ TEST_F(TdlibClientTest, StartTimesOutWhenTheServiceDoesNotAnswer) {
     EXPECT_EQ(failure.kind(), FailureKind::timeout);
     EXPECT_STREQ(failure.what(), "Telegram could not be reached within 30 seconds (connecting)");
   }
-  const auto waited = td.clock - FakeTdlib::Clock::time_point{};
+  const auto waited = td.clocks.steady - FakeTdlib::Clock::time_point{};
   EXPECT_GE(waited, 30s);
   EXPECT_LT(waited, 31s);
   EXPECT_FALSE(client->is_connected());
@@ -892,7 +893,7 @@ TEST_F(TdlibClientTest, AStartsRequestTimesOutAfterThirtySecondsWithoutTheLink) 
     EXPECT_EQ(failure.kind(), FailureKind::timeout);
     EXPECT_STREQ(failure.what(), "no answer from Telegram within 30 seconds to loading the chat list (connecting)");
   }
-  const auto waited = td.clock - FakeTdlib::Clock::time_point{};
+  const auto waited = td.clocks.steady - FakeTdlib::Clock::time_point{};
   EXPECT_GE(waited, 50s);
   EXPECT_LT(waited, 51s);
   EXPECT_EQ(err.str(), "") << "no word of flood control while the link is down";
@@ -1060,11 +1061,10 @@ TEST_F(TdlibClientTest, EverySlotsChannelIsOpenedWarnedAboutAndWatchedForLateMes
   settings.database_directory = database();
   settings.api_id = 1;
   settings.api_hash = api_hash;
-  settings.watched_channels = {{channel_id, "", ""}, {gold_id, "", ""}, {3333, "", ""}};
-  settings.router.now = td.now();
-  settings.router.stop_requested = [this] { return td.idle(); };
-  settings.wall_clock = [] { return std::int64_t{1700000000}; };
-  client = open_tdlib_client(std::move(settings), login, err, td.json_interface());
+  settings.watched = SlotChats(Slots{{channel_id, "", ""}, {gold_id, "", ""}, {3333, "", ""}});
+  td.clocks.stop_from = [this] { return td.idle() ? 15 : 0; };
+  td.clocks.wall = 1700000000;
+  client = open_tdlib_client(std::move(settings), td.clocks, login, err, td.json_interface());
   client->register_message_handler([this](const IncomingMessage& message) { delivered.push_back(message); });
   client->start("+1");
   td.update(FakeTdlib::new_message(FakeTdlib::message(gold_chat, 1, 1700000000 - 600, FakeTdlib::text("late gold"))));
@@ -1156,7 +1156,7 @@ TEST_F(TdlibClientTest, AStopRequestEndsTheWaitAndClosingClosesTdlib) {
   };
   open();
   EXPECT_THROW(client->start("+1"), ClientError);
-  EXPECT_LT(td.clock - FakeTdlib::Clock::time_point{}, 1s);
+  EXPECT_LT(td.clocks.steady - FakeTdlib::Clock::time_point{}, 1s);
   client.reset();
   EXPECT_EQ(td.request_types().back(), "close");
   EXPECT_TRUE(td.inbox.empty()) << "closing waits for the Closed state";

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "messaging/quick_update.h"
 #include "messaging/td_objects.h"
 
 namespace {
@@ -10,15 +11,12 @@ namespace {
 using nlohmann::json;
 using Clock = std::chrono::steady_clock;
 
-// Longest single wait inside TDLib, so that a stop request is noticed soon.
-constexpr double poll_seconds = 0.5;
-
 }  // namespace
 
-TdlibRouter::TdlibRouter(TdJson td, RouterSettings settings, ClientObserver& observer, std::function<void(json)> on_update,
-                         std::function<void(const std::string&)> warn, std::function<void(TdMessage)> on_message)
-    : td_(std::move(td)), settings_(std::move(settings)), observer_(observer), on_update_(std::move(on_update)),
-      on_message_(std::move(on_message)), warn_(std::move(warn)) {}
+TdlibRouter::TdlibRouter(TdJson td, RouterSettings settings, Clocks& clocks, ClientObserver& observer, UpdateReceiver& receiver,
+                         std::function<void(const std::string&)> warn, bool quick_messages)
+    : td_(std::move(td)), settings_(settings), clocks_(clocks), observer_(observer), receiver_(receiver),
+      warn_(std::move(warn)), quick_messages_(quick_messages) {}
 
 void TdlibRouter::create_instance() {
   client_id_ = td_.create_client_id();
@@ -28,8 +26,8 @@ void TdlibRouter::create_instance() {
 }
 
 bool TdlibRouter::stopping() {
-  if (!stop_deadline_ && settings_.stop_requested())
-    stop_deadline_ = now() + (settings_.stop_hurried() ? settings_.hurried_stop_grace : settings_.stop_grace);
+  if (!stop_deadline_ && clocks_.stop_requested())
+    stop_deadline_ = now() + (clocks_.stop_hurried() ? settings_.hurried_stop_grace : settings_.stop_grace);
   return stop_deadline_.has_value();
 }
 
@@ -43,8 +41,8 @@ void TdlibRouter::send_only(json query) {
 }
 
 // Every event goes through here: an answer is stored under its request's @extra for the request
-// that waits for it (however requests nest), an answer nobody waits for any more is dropped,
-// session updates take effect at once, and everything else goes to the client in order.
+// that waits for it (however requests nest), an answer nobody waits for any more is dropped, and
+// every update goes through the list, in order (a session update takes effect at once).
 void TdlibRouter::accept(json event) {
   if (const auto answer_to = event.find("@extra"); answer_to != event.end()) {
     if (!answer_to->is_number_integer()) return;
@@ -52,20 +50,19 @@ void TdlibRouter::accept(json event) {
     if (waiter != waiting_.end()) waiter->second = std::move(event);
     return;  // otherwise a late answer to a request that gave up
   }
-  if (apply_session_update(session_, event)) return;
-  on_update_(std::move(event));
+  dispatch_update(event, session_, receiver_);
 }
 
 bool TdlibRouter::take_in(Clock::time_point until) {
   observer_.waiting();
   const double left = std::chrono::duration<double>(until - now()).count();
-  const char* raw = td_.receive(std::clamp(left, 0.0, poll_seconds));
+  const char* raw = td_.receive(std::clamp(left, 0.0, std::chrono::duration<double>(tdlib_poll).count()));
   if (raw == nullptr) return false;
   // A new message is neither an answer nor the session's: the quick way hands it on at once.
-  if (on_message_) {
+  if (quick_messages_) {
     if (std::optional<QuickMessage> quick = quick_new_message(raw)) {
       if (quick->client_id != client_id_) return false;  // an earlier instance's
-      on_message_(std::move(quick->message));
+      receiver_.new_message(std::move(quick->message));
       return true;
     }
   }

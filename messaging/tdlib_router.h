@@ -1,5 +1,5 @@
 // The one place that receives from TDLib: every answer goes to the request that waits for it
-// (by @extra), every other event to the session state or to the client's update handler, and
+// (by @extra), every other event through the one list of updates (messaging/updates.h), and
 // every wait of the client is one of this router's, with its budget.
 #pragma once
 
@@ -14,29 +14,26 @@
 
 #include "messaging/client.h"
 #include "messaging/client_observer.h"
-#include "messaging/quick_update.h"
 #include "messaging/session_state.h"
 #include "messaging/td_json.h"
+#include "messaging/updates.h"
+#include "platform/clocks.h"
+#include "settings.h"
 
 /// How long the router's waits may last.
 struct RouterSettings {
   /// A request outside a handling fails after this long without the link.
-  std::chrono::seconds service_timeout{30};
+  std::chrono::seconds service_timeout = ::service_timeout;
   /// A request inside a handling fails after this much connected time.
-  std::chrono::seconds fetch_budget{120};
+  std::chrono::seconds fetch_budget = ::fetch_budget;
   /// Longest that one operation goes on while flood control holds it back (a late answer while
   /// the link stands, asking again after a 429).
-  std::chrono::seconds patience{600};
+  std::chrono::seconds patience = flood_patience;
   /// After a stop, how long a handling may go on.
-  std::chrono::seconds stop_grace{5};
-  /// After a stop that the system ends the process soon after (Windows gives about 5 s after the
-  /// console is closed, a log-off or a shut-down): the grace, and the longest wait for TDLib's
-  /// close, so that both and the signal files' writes fit well within that.
-  std::chrono::seconds hurried_stop_grace{2};
-  std::function<std::chrono::steady_clock::time_point()> now = [] { return std::chrono::steady_clock::now(); };
-  std::function<bool()> stop_requested = [] { return false; };
-  /// Whether the stop asked is one that the system ends the process soon after.
-  std::function<bool()> stop_hurried = [] { return false; };
+  std::chrono::seconds stop_grace = ::stop_grace;
+  /// After a stop that the system ends the process soon after: the grace, and the longest wait
+  /// for TDLib's close.
+  std::chrono::seconds hurried_stop_grace = ::hurried_stop_grace;
 };
 
 /// Receives from one TDLib instance and routes what comes. One thread; not copyable.
@@ -45,13 +42,14 @@ class TdlibRouter {
   using Clock = std::chrono::steady_clock;
   using json = nlohmann::json;
 
-  /// `on_update` gets every event that is neither an answer nor a session update, in order;
-  /// `warn` gets the router's own warnings; `observer` hears each wait for TDLib and, as a
-  /// trouble, a handling's request that waits for flood control (with "" when that is over).
-  /// With `on_message`, a new message's update that reads the quick way goes there instead, as
-  /// its record, in its place among the others.
-  TdlibRouter(TdJson td, RouterSettings settings, ClientObserver& observer, std::function<void(json)> on_update,
-              std::function<void(const std::string&)> warn, std::function<void(TdMessage)> on_message = {});
+  /// Every event that answers no request is dispatched through the list of updates, in order:
+  /// a session update into the router's session state, every other one to `receiver`. `clocks`
+  /// time every wait and tell a stop; `warn` gets the router's own warnings; `observer` hears
+  /// each wait for TDLib and, as a trouble, a handling's request that waits for flood control
+  /// (with "" when that is over). With `quick_messages`, a new message's update that reads the
+  /// quick way (messaging/quick_update.h) goes to the receiver as its record, in its place.
+  TdlibRouter(TdJson td, RouterSettings settings, Clocks& clocks, ClientObserver& observer, UpdateReceiver& receiver,
+              std::function<void(const std::string&)> warn, bool quick_messages = false);
   TdlibRouter(const TdlibRouter&) = delete;
   TdlibRouter& operator=(const TdlibRouter&) = delete;
 
@@ -59,7 +57,7 @@ class TdlibRouter {
   void create_instance();
   bool has_instance() const { return instance_; }
   const SessionState& session() const { return session_; }
-  Clock::time_point now() const { return settings_.now(); }
+  Clock::time_point now() const { return clocks_.now(); }
   const RouterSettings& settings() const { return settings_; }
 
   /// True once a stop was asked; the first time, the grace begins.
@@ -68,7 +66,7 @@ class TdlibRouter {
   bool in_grace() const { return stop_deadline_ && now() < *stop_deadline_; }
   /// How long TDLib's close may take: after a hurried stop no longer than its grace.
   std::chrono::seconds close_budget() const {
-    return stop_deadline_ && settings_.stop_hurried() ? settings_.hurried_stop_grace : settings_.service_timeout;
+    return stop_deadline_ && clocks_.stop_hurried() ? settings_.hurried_stop_grace : settings_.service_timeout;
   }
 
   /// Sends `query` without waiting for an answer (which is dropped when it comes).
@@ -129,10 +127,11 @@ class TdlibRouter {
 
   TdJson td_;
   RouterSettings settings_;
+  Clocks& clocks_;
   ClientObserver& observer_;
-  std::function<void(json)> on_update_;
-  std::function<void(TdMessage)> on_message_;
+  UpdateReceiver& receiver_;
   std::function<void(const std::string&)> warn_;
+  bool quick_messages_;
   SessionState session_;
   int client_id_ = 0;
   bool instance_ = false;

@@ -30,11 +30,10 @@ std::string ask_once(const Case& c) {
   bool stop = c.stop_at_once;
   td.on["getRepliedMessage"] = [&](const json& request) { c.tdlib(td, request, ++asked); };
   std::vector<std::string> warnings;
-  RouterSettings settings;
-  settings.now = td.now();
-  settings.stop_requested = [&stop] { return stop; };
+  td.clocks.stop_from = [&stop] { return stop ? 15 : 0; };
   ClientObserver nobody;
-  TdlibRouter router(td.json_interface(), settings, nobody, [](json) {},
+  UpdateReceiver nobody_else;
+  TdlibRouter router(td.json_interface(), RouterSettings{}, td.clocks, nobody, nobody_else,
                      [&warnings](const std::string& text) { warnings.push_back(text); });
   router.create_instance();
   if (c.connected) td.update(FakeTdlib::connection("connectionStateReady"));
@@ -54,7 +53,7 @@ std::string ask_once(const Case& c) {
     outcome = std::string(failure.kind() == FailureKind::timeout ? "timeout: " : "failure: ") + failure.what();
   }
   EXPECT_EQ(warnings, c.warnings);
-  return outcome + " at " + std::to_string(std::chrono::duration_cast<std::chrono::seconds>(td.clock.time_since_epoch()).count());
+  return outcome + " at " + std::to_string(std::chrono::duration_cast<std::chrono::seconds>(td.clocks.steady.time_since_epoch()).count());
 }
 
 TEST(TdlibRouter, EachWaitKeepsItsBudget) {
@@ -116,15 +115,21 @@ TEST(TdlibRouter, EachWaitKeepsItsBudget) {
   }
 }
 
+// What the client's parts hear of the updates, in order: a chat update by its type, a new
+// message as the record it was read into.
+struct Heard final : UpdateReceiver {
+  std::vector<std::string> updates;
+  void chat_update(const json& update) override { updates.push_back(update.value("@type", "")); }
+  void new_message(TdMessage message) override { updates.push_back("record " + std::to_string(message.id) + " " + message.text); }
+};
+
 // Answers find their own request however requests nest; updates go on in order.
 TEST(TdlibRouter, AnswersReachTheirRequestsAndEverythingElseGoesOnInOrder) {
   FakeTdlib td;
-  std::vector<std::string> updates;
-  RouterSettings settings;
-  settings.now = td.now();
+  Heard heard;
+  const std::vector<std::string>& updates = heard.updates;
   ClientObserver nobody;
-  TdlibRouter router(td.json_interface(), settings, nobody, [&updates](json update) { updates.push_back(update.value("@type", "")); },
-                     [](const std::string&) {});
+  TdlibRouter router(td.json_interface(), RouterSettings{}, td.clocks, nobody, heard, [](const std::string&) {});
   router.create_instance();
   td.on["getChat"] = [&](const json& request) {
     td.update(FakeTdlib::new_message(FakeTdlib::message(1, 1, 1, FakeTdlib::text("first"))));
@@ -140,7 +145,7 @@ TEST(TdlibRouter, AnswersReachTheirRequestsAndEverythingElseGoesOnInOrder) {
   EXPECT_EQ(message["@type"], "message");
   EXPECT_EQ(chat["@type"], "chat");
   EXPECT_TRUE(router.session().connected);
-  EXPECT_EQ(updates, (std::vector<std::string>{"updateNewChat", "updateNewMessage"}));
+  EXPECT_EQ(updates, (std::vector<std::string>{"updateNewChat", "record 1 first"}));
 }
 
 // With a taker of new messages, a new message of this instance reaches it as its record in its
@@ -148,13 +153,10 @@ TEST(TdlibRouter, AnswersReachTheirRequestsAndEverythingElseGoesOnInOrder) {
 // the quick way leaves alone (a fractional id) goes on as JSON, read in full.
 TEST(TdlibRouter, NewMessagesReachTheirTakerInTheirPlaceAndAnotherInstancesAreDropped) {
   FakeTdlib td;
-  std::vector<std::string> seen;
-  RouterSettings settings;
-  settings.now = td.now();
+  Heard heard;
+  const std::vector<std::string>& seen = heard.updates;
   ClientObserver nobody;
-  TdlibRouter router(
-      td.json_interface(), settings, nobody, [&seen](json update) { seen.push_back(update.value("@type", "")); },
-      [](const std::string&) {}, [&seen](TdMessage message) { seen.push_back("record " + std::to_string(message.id) + " " + message.text); });
+  TdlibRouter router(td.json_interface(), RouterSettings{}, td.clocks, nobody, heard, [](const std::string&) {}, true);
   router.create_instance();
   td.update(FakeTdlib::new_chat(-1, {{"@type", "chatTypeBasicGroup"}, {"basic_group_id", 1}}, "x"));
   td.update(FakeTdlib::new_message(FakeTdlib::message(-1, 7, 1700000000, FakeTdlib::text("EURUSD BUY @ 1.1"))));
@@ -166,8 +168,8 @@ TEST(TdlibRouter, NewMessagesReachTheirTakerInTheirPlaceAndAnotherInstancesAreDr
   td.later(fractional, 1s);
   td.later(FakeTdlib::connection("connectionStateReady"), 1s);
   td.later(FakeTdlib::new_message(FakeTdlib::message(-1, 10, 1700000003, FakeTdlib::text("after"))), 1s);
-  router.wait_until([&seen] { return seen.size() >= 4; }, td.now()() + 10s);
-  EXPECT_EQ(seen, (std::vector<std::string>{"updateNewChat", "record 7 EURUSD BUY @ 1.1", "updateNewMessage", "record 10 after"}));
+  router.wait_until([&seen] { return seen.size() >= 4; }, td.clocks.now() + 10s);
+  EXPECT_EQ(seen, (std::vector<std::string>{"updateNewChat", "record 7 EURUSD BUY @ 1.1", "record 0 id 9.5", "record 10 after"}));
   EXPECT_TRUE(router.session().connected);
 }
 

@@ -49,7 +49,7 @@ TdMessage td_message(const json& message) {
   return read;
 }
 
-Translated translate_message(const TdMessage& message, const Destination& where, const WatchedSlots& watched) {
+Translated translate_message(const TdMessage& message, const Destination& where, const SlotChat* slot) {
   Translated translated;
   IncomingMessage& incoming = translated.message;
   const std::int64_t chat_id = message.chat_id;
@@ -58,18 +58,17 @@ Translated translate_message(const TdMessage& message, const Destination& where,
   incoming.date = message.date;
   incoming.id = message.id;
   // A chat that no slot watches gets no fetch: its messages are dropped unread anyway.
-  const std::optional<std::size_t> slot = translated.slot = slot_of(watched, where);
-  if (!slot) return translated;
-  const SlotState& state = watched.states[*slot];
-  const bool upgraded = state.followed != 0 && where.kind == PeerKind::peerChannel && where.id == state.followed;
+  if (slot == nullptr) return translated;
+  incoming.slot = slot->number;
+  const bool upgraded = slot->followed != 0 && where.kind == PeerKind::peerChannel && where.id == slot->followed;
   // The supergroup a watched basic group became speaks for that group's slot.
-  if (upgraded) incoming.destination = {PeerKind::peerChat, watched.channels[*slot].id};
+  if (upgraded) incoming.destination = {PeerKind::peerChat, slot->id};
   // Only a reply within the same chat answers a post of this chat; one that quotes another chat
   // (or a chat this account cannot see, chat id 0) stands as a post of its own. After an
   // upgrade, a reply to a post made before it names the old group.
   const std::int64_t reply_chat = message.reply_chat_id;
   if (message.replies_to_message &&
-      (reply_chat == chat_id || (upgraded && reply_chat == basic_group_chat_id(watched.channels[*slot].id))))
+      (reply_chat == chat_id || (upgraded && reply_chat == basic_group_chat_id(slot->id))))
     translated.reply = std::make_pair(chat_id, incoming.id);
   return translated;
 }

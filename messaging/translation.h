@@ -6,8 +6,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "channels/slot_chats.h"
 #include "messaging/chats.h"
-#include "messaging/watch.h"
 #include "messaging/incoming_message.h"
 #include "messaging/td_message.h"
 
@@ -16,7 +16,6 @@ struct Translated {
   IncomingMessage message;  ///< without its fetch, which the client adds
   /// the reply's chat and own message id, for getRepliedMessage; nothing when no fetch is due
   std::optional<std::pair<std::int64_t, std::int64_t>> reply;
-  std::optional<std::size_t> slot;  ///< the slot its chat speaks for; nothing for a chat no slot watches
 };
 
 /// True for a scheduled message: no post yet; once published it comes again as an ordinary one.
@@ -28,12 +27,12 @@ std::string message_text(const nlohmann::json& content);
 /// What the client reads of `message` (a td_api message object, or anything in its place).
 TdMessage td_message(const nlohmann::json& message);
 
-/// `message` (a TDLib message) as the reader's record, `where` being its chat's destination:
-/// text, destination, date and id. A message of the supergroup that a watched basic group
-/// became carries the group's destination. Only a message of a watched chat that replies within
-/// its own chat (after an upgrade, also to a post of the old group) gets a fetch. The slot is
-/// looked up here once, for all that the client does with the message.
-Translated translate_message(const TdMessage& message, const Destination& where, const WatchedSlots& watched);
+/// `message` (a TDLib message) as the reader's record, `where` being its chat's destination and
+/// `slot` the watched slot that the client found its chat to speak for (none for a chat no slot
+/// watches): text, destination, slot, date and id. A message of the supergroup that a watched
+/// basic group became carries the group's destination. Only a message of a watched chat that
+/// replies within its own chat (after an upgrade, also to a post of the old group) gets a fetch.
+Translated translate_message(const TdMessage& message, const Destination& where, const SlotChat* slot);
 
 /// The answer to getRepliedMessage as a record (text, date, id; destination from `table`).
 IncomingMessage replied_message(const nlohmann::json& message, const ChatTable& table);

@@ -20,8 +20,8 @@ constexpr std::int64_t upgraded_chat = -1001500000001;
 
 TEST(Translation, ATdlibMessageBecomesTheReadersRecordWithAFetchOnlyForRepliesThatCanBeMet) {
   // Slot 1 a channel, slot 2 a basic group that Telegram upgraded to a supergroup.
-  const WatchedChannels channels{{channel_id, "", ""}, {group_id, "", ""}};
-  WatchedSlots watched{channels, {SlotState{}, SlotState{upgraded_id}}};
+  SlotChats watched(Slots{{channel_id, "", ""}, {group_id, "", ""}});
+  watched.follow(2, upgraded_id);
   const Destination channel{PeerKind::peerChannel, channel_id};
   const Destination group{PeerKind::peerChat, group_id};
   const Destination upgraded{PeerKind::peerChannel, upgraded_id};
@@ -63,7 +63,7 @@ TEST(Translation, ATdlibMessageBecomesTheReadersRecordWithAFetchOnlyForRepliesTh
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const Translated translated = translate_message(td_message(c.message), c.where, watched);
+    const Translated translated = translate_message(td_message(c.message), c.where, watched.slot_of(c.where));
     EXPECT_EQ(translated.message.text, c.text);
     EXPECT_EQ(translated.message.destination.kind, c.destination.kind);
     EXPECT_EQ(translated.message.destination.id, c.destination.id);

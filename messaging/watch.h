@@ -13,40 +13,44 @@
 
 #include <nlohmann/json.hpp>
 
+#include "channels/destination.h"
+#include "channels/slot_chats.h"
 #include "messaging/chats.h"
-#include "messaging/incoming_message.h"
 #include "messaging/td_message.h"
-#include "messaging/watched_channels.h"
+#include "platform/clocks.h"
 
 enum class Membership { unknown, member, absent };
 
 /// What the watch keeps of one slot while the client runs. The last message the client handled
-/// there is the slot's kept mark (messaging/catch_up.h).
+/// there is the slot's kept mark (messaging/catch_up.h); the supergroup that its basic group
+/// became, its SlotChat's.
 struct SlotState {
-  std::int64_t followed = 0;  ///< the supergroup that the slot's basic group became
   Membership membership = Membership::unknown;
   std::int64_t member_until = 0;  ///< end of a paid membership, 0 for none
   bool warned_soon = false;       ///< the last day of that membership was named
 };
 
-/// The watched slots while the client runs: the table of watched channels, and beside it what
-/// Telegram changed under each slot. A slot is its index in the table.
+/// The watched slots while the client runs: their chats (with the upgrades followed), and
+/// beside them the account's membership of each.
 struct WatchedSlots {
-  const WatchedChannels& channels;
-  std::vector<SlotState> states;  ///< one per slot of `channels`
+  SlotChats& chats;
+  std::vector<SlotState> states;  ///< one per slot of `chats`, by its index
+
+  /// The state of slot `slot` (numbered from 1).
+  SlotState& state(std::size_t slot) { return states.at(slot - 1); }
+  const SlotState& state(std::size_t slot) const { return states.at(slot - 1); }
 };
 
-/// What a change to a watched chat means: warnings to show and chats to open.
+/// What a change to a watched chat means: warnings to show, chats to open, and the supergroups
+/// that slots follow from now on (the slot's number and the supergroup's chat id).
 struct WatchNews {
   std::vector<std::string> warnings;
   std::vector<std::int64_t> to_open;
+  std::vector<std::pair<std::size_t, std::int64_t>> followed{};
 };
 
-/// The slot whose chat this is: a watched channel or basic group, or the supergroup that a
-/// watched basic group became; nothing for any other chat.
-std::optional<std::size_t> slot_of(const WatchedSlots& watched, const Destination& where);
-
-/// "slot 1's channel Kestrave VIP (1385294675)", for warnings.
+/// "slot 1's channel Kestrave VIP (1385294675)", for warnings; `slot` is numbered from 1, as
+/// everywhere below.
 std::string slot_name(const WatchedSlots& watched, const ChatTable& table, std::size_t slot);
 
 /// From now on the supergroup's messages go to the slot of the basic group it was made of; one
@@ -77,22 +81,24 @@ WatchNews memberships_ending(WatchedSlots& watched, const ChatTable& table, std:
 /// come meanwhile reach the watch (take_chat_update, new_message) before it returns.
 using WatchRequest = std::function<nlohmann::json(const nlohmann::json& query, const std::string& what)>;
 
-/// What the watch talks to, and its clock.
+/// What the watch talks to, and its clocks.
 struct WatchIo {
   WatchRequest ask;
   std::function<void(const std::string& text)> warn;  ///< one warning, without its prefix
   /// the trouble for the service's status: the first slot whose chat the account is not in,
   /// "" when there is none; told on each change only
   std::function<void(const std::string& trouble)> membership_trouble;
-  std::function<std::int64_t()> wall_clock;             ///< seconds since the Unix epoch
-  std::function<std::string(std::int64_t)> date_text;  ///< a date as the warnings show it
+  /// the supergroup with chat id `chat_id` speaks for slot `slot` from now on
+  std::function<void(std::size_t slot, std::int64_t chat_id)> followed;
+  /// the wall clock for memberships, and the local time that the warnings show a date in
+  const Clocks& clocks;
 };
 
-/// The watch over the slots of one table of watched channels, in the table of the chats that
-/// TDLib announced (which it reads and adds to). Both must outlive the watch.
+/// The watch over the slots' chats `slots` (which it follows upgrades in), in the table of the
+/// chats that TDLib announced (which it reads and adds to). Both must outlive the watch.
 class Watch {
  public:
-  Watch(const WatchedChannels& channels, ChatTable& chats, WatchIo io);
+  Watch(SlotChats& slots, ChatTable& chats, WatchIo io);
 
   /// The start's part, once logged in: loads the main and then the archived chat list until every
   /// watched chat is known, judges each slot (following an upgrade first, which is no removal)
@@ -115,11 +121,11 @@ class Watch {
   /// For the run: names each membership that ends within a day, once.
   void name_memberships_ending();
 
-  /// The slot that the chat with this TDLib chat id speaks for (see slot_of); nothing for a chat
-  /// that TDLib did not announce.
-  std::optional<std::size_t> slot_of_chat(std::int64_t chat_id) const;
+  /// The slot that the chat with this TDLib chat id speaks for (SlotChats::slot_of); nothing for
+  /// a chat that TDLib did not announce.
+  const SlotChat* slot_of_chat(std::int64_t chat_id) const;
 
-  /// The slots and what Telegram changed under them, for the translation of messages.
+  /// The slots and what Telegram changed under them.
   const WatchedSlots& slots() const { return slots_; }
 
  private:
@@ -127,6 +133,7 @@ class Watch {
   nlohmann::json supergroup_status(std::int64_t supergroup_id);
   BasicGroup basic_group(std::int64_t basic_group_id);
   void tell(const WatchNews& news);
+  std::function<std::string(std::int64_t)> date_text() const;
   void report_membership();
 
   WatchedSlots slots_;

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "messaging/translation.h"
+#include "testing/fake_clocks.h"
 
 namespace {
 
@@ -29,6 +30,9 @@ const json banned = {{"@type", "chatMemberStatusBanned"}, {"banned_until_date", 
 const json ok = {{"@type", "ok"}};
 
 json error(int code, const std::string& message) { return {{"@type", "error"}, {"code", code}, {"message", message}}; }
+
+// The number of the slot a chat speaks for, nothing for none.
+std::optional<std::size_t> number_of(const SlotChat* slot) { return slot ? std::optional<std::size_t>{slot->number} : std::nullopt; }
 
 json channel_chat_update(std::int64_t chat_id, std::int64_t supergroup_id, const std::string& title) {
   return {{"@type", "updateNewChat"},
@@ -98,14 +102,15 @@ class WatchTest : public ::testing::Test {
  protected:
   using Answers = std::map<std::string, std::vector<Answer>>;
 
-  void open(WatchedChannels slots = {{channel_id, "Kestrave VIP", "CHANNEL_01.txt"}}) {
+  void open(Slots slots = {{channel_id, "Kestrave VIP", "CHANNEL_01.txt"}}) {
     watch.reset();  // before the table it watches changes
-    channels = std::move(slots);
+    channels = SlotChats(slots);
+    clocks.wall_from = [this] { return now; };
+    clocks.stamp_at_from = [](std::int64_t seconds) { return "@" + std::to_string(seconds); };
     watch.emplace(channels, chats,
                   WatchIo{[this](const json& query, const std::string&) { return ask(query); },
                           [this](const std::string& text) { warnings.push_back(text); },
-                          [this](const std::string& trouble) { troubles.push_back(trouble); }, [this] { return now; },
-                          [](std::int64_t seconds) { return "@" + std::to_string(seconds); }});
+                          [this](const std::string& trouble) { troubles.push_back(trouble); }, {}, clocks});
   }
 
   // Starts the watch on `table`, and forgets what the start asked and said.
@@ -137,7 +142,8 @@ class WatchTest : public ::testing::Test {
     return answer.answer;
   }
 
-  WatchedChannels channels;
+  SlotChats channels;
+  FakeClocks clocks;
   ChatTable chats;
   Answers answers;
   std::vector<std::string> asked, warnings, troubles;
@@ -238,7 +244,7 @@ TEST_F(WatchTest, AChannelNotAmongTheChatsIsOpenedByItsIdOrWarnedAbout) {
                           "the watched channel 3333 is not among the account's chats; has the account joined it? signal-chats lists "
                           "the channels it is in (400 Chat not found)"}));
   EXPECT_EQ(troubles, (std::vector<std::string>{"the account is not in slot 2's channel (3333)"}));
-  EXPECT_EQ(watch->slots().states[1].membership, Membership::absent);
+  EXPECT_EQ(watch->slots().state(2).membership, Membership::absent);
 }
 
 // A paid channel's bot removes a member whose subscription ended; the account may come back.
@@ -288,7 +294,7 @@ TEST_F(WatchTest, MembershipLostAndRegainedWhileRunningIsSaidOnceEachAndTheChatO
 // removal: the supergroup speaks for the group's slot, one warning says what to change, and it
 // is opened.
 TEST_F(WatchTest, AnUpgradeIsFollowedFoundAtTheStartOrToldWhileRunning) {
-  const WatchedChannels two_slots = {{channel_id, "Kestrave VIP", ""}, {group_id, "Gold group", ""}};
+  const Slots two_slots = {{channel_id, "Kestrave VIP", ""}, {group_id, "Gold group", ""}};
   const std::vector<json> gold = {basic_group_update(group_id, member()), group_chat_update(group_chat, group_id, "Gold group")};
   const std::vector<json> gold_upgraded = {basic_group_update(group_id, banned, false, upgraded_id),
                                            supergroup_update(upgraded_id, member()),
@@ -304,7 +310,7 @@ TEST_F(WatchTest, AnUpgradeIsFollowedFoundAtTheStartOrToldWhileRunning) {
   EXPECT_EQ(asked, (std::vector<std::string>{"loadChats chatListMain", "openChat -1001385294675", "openChat -1001500000001"}));
   EXPECT_EQ(warnings, (std::vector<std::string>{upgraded("4242", "2")}));
   EXPECT_TRUE(troubles.empty()) << "an upgrade is no removal";
-  EXPECT_EQ(watch->slot_of_chat(upgraded_chat), std::optional<std::size_t>{1});
+  EXPECT_EQ(number_of(watch->slot_of_chat(upgraded_chat)), std::optional<std::size_t>{2});
   EXPECT_FALSE(watch->open_next()) << "opened by the start already";
 
   // While running: the service message in either chat, or the old group's update, whichever
@@ -328,7 +334,7 @@ TEST_F(WatchTest, AnUpgradeIsFollowedFoundAtTheStartOrToldWhileRunning) {
     chats = {};
     open(two_slots);
     started({{"loadChats chatListMain", {{in_group}}}});
-    EXPECT_EQ(watch->slot_of_chat(upgraded_chat), std::optional<std::size_t>{});
+    EXPECT_EQ(number_of(watch->slot_of_chat(upgraded_chat)), std::optional<std::size_t>{});
     EXPECT_TRUE(watch->take_chat_update(gold_upgraded[1]));
     EXPECT_TRUE(watch->take_chat_update(gold_upgraded[2]));
     for (const json& told : c.told) {
@@ -340,9 +346,9 @@ TEST_F(WatchTest, AnUpgradeIsFollowedFoundAtTheStartOrToldWhileRunning) {
     }
     EXPECT_EQ(warnings, (std::vector<std::string>{upgraded("4242", "2")}));
     EXPECT_TRUE(troubles.empty()) << "an upgrade is no removal";
-    EXPECT_EQ(watch->slot_of_chat(upgraded_chat), std::optional<std::size_t>{1});
-    EXPECT_EQ(watch->slot_of_chat(group_chat), std::optional<std::size_t>{1});
-    EXPECT_EQ(watch->slots().states[1].followed, upgraded_id);
+    EXPECT_EQ(number_of(watch->slot_of_chat(upgraded_chat)), std::optional<std::size_t>{2});
+    EXPECT_EQ(number_of(watch->slot_of_chat(group_chat)), std::optional<std::size_t>{2});
+    EXPECT_EQ(watch->slots().chats.slot(2).followed, upgraded_id);
     asked.clear();
     EXPECT_TRUE(watch->open_next());
     EXPECT_FALSE(watch->open_next());

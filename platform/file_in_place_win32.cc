@@ -3,17 +3,16 @@
 #include <windows.h>
 
 #include "platform/windows_text_win32.h"
+#include "settings.h"
 
 #include <chrono>
 #include <filesystem>
 
 namespace {
 
-// How long a holder that shares nothing may keep the file, and how often the open is tried
-// meanwhile. An expert that reads the file without sharing holds it for a millisecond or so;
-// failing at once would lose the command to that read.
-constexpr std::chrono::milliseconds hold_bound{1000};
-constexpr DWORD retry_pause_ms = 5;
+// A holder that shares nothing may keep the file for held_file_bound, the open tried again every
+// held_file_retry meanwhile. An expert that reads the file without sharing holds it for a
+// millisecond or so; failing at once would lose the command to that read.
 
 bool held_by_another(DWORD error) { return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION; }
 
@@ -31,7 +30,7 @@ const char* const in_use_text = "the file is in use by another program, which di
 
 std::optional<InPlaceFailure> write_in_place(const std::string& path, std::string_view bytes) {
   const std::filesystem::path file_path = path_of(path);
-  const auto deadline = std::chrono::steady_clock::now() + hold_bound;
+  const auto deadline = std::chrono::steady_clock::now() + held_file_bound;
   HANDLE file = INVALID_HANDLE_VALUE;
   for (;;) {
     // CREATE_ALWAYS truncates an existing file in place (its other names and links stay).
@@ -43,7 +42,7 @@ std::optional<InPlaceFailure> write_in_place(const std::string& path, std::strin
     // A denial that outlasts the bound is no pending delete: the file may not be written.
     if (std::chrono::steady_clock::now() >= deadline)
       return InPlaceFailure{"create", held_by_another(error) ? in_use_text : windows_error_text(error)};
-    Sleep(retry_pause_ms);
+    Sleep(static_cast<DWORD>(held_file_retry.count()));
   }
   const DWORD size = static_cast<DWORD>(bytes.size());
   for (;;) {
@@ -59,7 +58,7 @@ std::optional<InPlaceFailure> write_in_place(const std::string& path, std::strin
       CloseHandle(file);
       return InPlaceFailure{"write", held_by_another(error) ? in_use_text : windows_error_text(error)};
     }
-    Sleep(retry_pause_ms);
+    Sleep(static_cast<DWORD>(held_file_retry.count()));
   }
   if (!CloseHandle(file)) return InPlaceFailure{"close", windows_error_text(GetLastError())};
   return std::nullopt;

@@ -4,7 +4,7 @@
 
 #include "replay/review_page.h"
 
-PageReport::PageReport(std::ostream& page, std::string name, std::vector<WatchedChannel> channels)
+PageReport::PageReport(std::ostream& page, std::string name, Slots channels)
     : page_(page), name_(std::move(name)), channels_(std::move(channels)) {
   write_page_start(page_, name_);
 }

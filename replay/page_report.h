@@ -12,7 +12,7 @@
 class PageReport final : public ReplayObserver {
  public:
   /// Writes the start of the page of the recording `name` onto `page` at once.
-  PageReport(std::ostream& page, std::string name, std::vector<WatchedChannel> channels = built_in_channels());
+  PageReport(std::ostream& page, std::string name, Slots channels = built_in_slots());
 
   /// Keeps the note for the page's summary.
   void note(std::string_view text) override;
@@ -24,7 +24,7 @@ class PageReport final : public ReplayObserver {
  private:
   std::ostream& page_;
   std::string name_;
-  std::vector<WatchedChannel> channels_;
+  Slots channels_;
   std::vector<std::string> notes_;
   std::size_t rows_ = 0;
 };

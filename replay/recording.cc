@@ -84,7 +84,7 @@ bool is_export_start(std::string_view line, bool whole) {
 
 }  // namespace
 
-RecordedMessages read_recording(std::istream& input, std::string name, const WatchedChannels& channels,
+RecordedMessages read_recording(std::istream& input, std::string name, const Slots& channels,
                                 RecordingFacts* facts, JsonParsing parsing) {
   std::string head;  // what is taken to decide, handed on to the reader
   bool more = read_more(input, head, name);

@@ -4,7 +4,7 @@
 #include <istream>
 #include <string>
 
-#include "messaging/watched_channels.h"
+#include "channels/slots.h"
 #include "replay/replay_client.h"
 
 /// Reads a recording of either format, told apart by its first non-blank line: a Telegram
@@ -14,7 +14,7 @@
 /// no more of a long first line than it needs to decide. Fills `facts`, when given, which must
 /// outlive the reader. An export's messages go to its chat's slot among `channels`. Throws ReplayError, naming `name`, when the input fits neither: an HTML
 /// export and UTF-16 text each say so and what to do.
-RecordedMessages read_recording(std::istream& input, std::string name, const WatchedChannels& channels,
+RecordedMessages read_recording(std::istream& input, std::string name, const Slots& channels,
                                 RecordingFacts* facts = nullptr, JsonParsing parsing = JsonParsing::fast);
 
 /// The file to replay for `path`: the path itself, or for a folder (an export's) its

@@ -16,7 +16,7 @@ std::vector<std::string> ids_of(const std::string& text) {
   std::istringstream in(text);
   std::vector<std::string> ids;
   try {
-    RecordedMessages next = read_recording(in, "rec", built_in_channels());
+    RecordedMessages next = read_recording(in, "rec", built_in_slots());
     while (std::optional<RecordedMessage> m = next()) ids.push_back(std::to_string(m->message.id) + "@" + m->where());
   } catch (const ReplayError& e) {
     ids.push_back(std::string("!") + e.what());
@@ -78,8 +78,8 @@ TEST(Recording, TheExportAndItsJsonLinesGiveTheSameMessages) {
   std::ifstream as_export(REPLAY_TESTDATA "/export.json", std::ios::binary);
   std::ifstream as_lines(REPLAY_TESTDATA "/export.jsonl", std::ios::binary);
   ASSERT_TRUE(as_export && as_lines);
-  RecordedMessages from_export = read_recording(as_export, "export.json", built_in_channels());
-  RecordedMessages from_lines = read_recording(as_lines, "export.jsonl", built_in_channels());
+  RecordedMessages from_export = read_recording(as_export, "export.json", built_in_slots());
+  RecordedMessages from_lines = read_recording(as_lines, "export.jsonl", built_in_slots());
   for (;;) {
     const std::optional<RecordedMessage> a = from_export();
     const std::optional<RecordedMessage> b = from_lines();
@@ -103,7 +103,7 @@ TEST(Recording, LongFirstLinesAreTakenOnlyAsFarAsNeeded) {
   one_line += "]}";
   std::istringstream as_export(one_line);
   RecordingFacts facts;
-  RecordedMessages messages = read_recording(as_export, "rec", built_in_channels(), &facts);
+  RecordedMessages messages = read_recording(as_export, "rec", built_in_slots(), &facts);
   ASSERT_TRUE(messages());
   const std::streamoff taken = as_export.tellg();  // -1 once the whole input was taken
   EXPECT_GT(taken, 0);
@@ -116,7 +116,7 @@ TEST(Recording, LongFirstLinesAreTakenOnlyAsFarAsNeeded) {
   // A JSON-lines record longer than what is read to decide is still read whole, and so is the next.
   const std::string record = R"({"id": 1, "date": 5, "peer": {"type": "channel", "id": 7}, "text": ")" + std::string(300000, 'y') + "\"}";
   std::istringstream as_lines(record + "\n" + line2 + "\n");
-  RecordedMessages lines = read_recording(as_lines, "rec", built_in_channels());
+  RecordedMessages lines = read_recording(as_lines, "rec", built_in_slots());
   const std::optional<RecordedMessage> first = lines();
   ASSERT_TRUE(first);
   EXPECT_EQ(first->message.text.size(), 300000u);
@@ -130,13 +130,13 @@ TEST(Recording, EmptyInputIsToldApart) {
   for (const std::string input : {"", "\n \r\n\t"}) {
     std::istringstream in(input);
     RecordingFacts facts;
-    RecordedMessages messages = read_recording(in, "rec", built_in_channels(), &facts);
+    RecordedMessages messages = read_recording(in, "rec", built_in_slots(), &facts);
     EXPECT_FALSE(messages());
     EXPECT_TRUE(facts.empty);
   }
   std::istringstream no_messages(R"({"messages": [{"id": 1, "type": "service"}]})");
   RecordingFacts facts;
-  RecordedMessages messages = read_recording(no_messages, "rec", built_in_channels(), &facts);
+  RecordedMessages messages = read_recording(no_messages, "rec", built_in_slots(), &facts);
   EXPECT_FALSE(messages());
   EXPECT_FALSE(facts.empty);
   EXPECT_EQ(facts.service_entries, 1u);

@@ -114,7 +114,7 @@ class EarlierMessages {
 
 class ReplayClient final : public MessagingClient {
  public:
-  explicit ReplayClient(RecordedMessages messages) : messages_(std::move(messages)) {}
+  ReplayClient(RecordedMessages messages, const Slots& slots) : messages_(std::move(messages)), slots_(slots) {}
 
   void start(const std::string&) override {}
   void register_message_handler(MessageHandler handler) override { handler_ = std::move(handler); }
@@ -123,6 +123,8 @@ class ReplayClient final : public MessagingClient {
   void run_until_disconnected() override {
     while (std::optional<RecordedMessage> recorded = messages_()) {
       IncomingMessage message = std::move(recorded->message);
+      // The slot is found once, here, as the live client finds it.
+      if (const Slot* slot = slots_.slot_of(message.destination)) message.slot = slot->number;
       if (recorded->reply_to) {
         const std::int64_t answered = *recorded->reply_to;
         message.fetch_replied = [this, answered]() -> std::optional<IncomingMessage> {
@@ -145,6 +147,7 @@ class ReplayClient final : public MessagingClient {
 
  private:
   RecordedMessages messages_;
+  const Slots& slots_;
   MessageHandler handler_;
   EarlierMessages earlier_;
   bool finished_ = false;
@@ -152,6 +155,6 @@ class ReplayClient final : public MessagingClient {
 
 }  // namespace
 
-std::unique_ptr<MessagingClient> open_replay_client(RecordedMessages messages) {
-  return std::make_unique<ReplayClient>(std::move(messages));
+std::unique_ptr<MessagingClient> open_replay_client(RecordedMessages messages, const Slots& slots) {
+  return std::make_unique<ReplayClient>(std::move(messages), slots);
 }

@@ -24,7 +24,8 @@ struct Seen {
 
 std::vector<Seen> replay(const std::string& input) {
   std::istringstream in(input);
-  auto client = open_replay_client(read_json_lines(in, "test.jsonl"));
+  const Slots slots = built_in_slots();
+  auto client = open_replay_client(read_json_lines(in, "test.jsonl"), slots);
   std::vector<Seen> seen;
   client->register_message_handler([&](const IncomingMessage& m) {
     std::optional<std::string> replied;
@@ -103,7 +104,8 @@ TEST(ReplayClient, MalformedLinesSayWhere) {
 
 TEST(ReplayClient, MessagesBeforeABadLineAreDelivered) {
   std::istringstream in(R"({"id": 1, "date": 1, "peer": {"type": "channel", "id": 5}, "text": "a"})" "\nbad\n");
-  auto client = open_replay_client(read_json_lines(in, "f"));
+  const Slots slots = built_in_slots();
+  auto client = open_replay_client(read_json_lines(in, "f"), slots);
   int delivered = 0;
   client->register_message_handler([&](const IncomingMessage&) { ++delivered; });
   EXPECT_THROW(client->run_until_disconnected(), ReplayError);

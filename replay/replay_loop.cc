@@ -66,7 +66,7 @@ bool replay_recording(std::istream& input, const std::string& name, std::span<Re
   std::ostream console(&console_text);
   std::ostream errors(&error_text);
   // A replay goes into a file or a pipe: no need to flush the console after every message.
-  const HandlerOutput output{console, errors, setup.channels, setup.clock, setup.write, false};
+  const HandlerOutput output{console, errors, setup.slots, *setup.clocks, setup.write, false};
   const auto tell = [&](const std::string& note) {
     for (ReplayObserver* observer : observers) observer->note(note);
   };
@@ -78,12 +78,12 @@ bool replay_recording(std::istream& input, const std::string& name, std::span<Re
   Telling telling(observers, tally, reply_to, console_text, error_text);
   std::string bad_input;
   try {
-    RecordedMessages recorded = read_recording(input, name, setup.channels, &facts);
+    RecordedMessages recorded = read_recording(input, name, setup.slots, &facts);
     const auto client = open_replay_client([&]() {
       std::optional<RecordedMessage> next = recorded();
       if (!chat_told && facts.chat_known) {
         chat_told = true;
-        if (const std::string note = chat_note(facts, name, setup.channels); !note.empty()) tell(note);
+        if (const std::string note = chat_note(facts, name, setup.slots); !note.empty()) tell(note);
       }
       if (!dates_told && facts.local_dates) {
         dates_told = true;
@@ -95,14 +95,14 @@ bool replay_recording(std::istream& input, const std::string& name, std::span<Re
         for (ReplayObserver* observer : observers) observer->message_read(tally.read);
       }
       return next;
-    });
+    }, setup.slots);
     client->register_message_handler(EventHandler{output, {&telling}});
     client->start("");
     client->run_until_disconnected();
   } catch (const ReplayError& error) {
     bad_input = error.what();
   }
-  const std::string summary = replay_summary(tally, name, setup.channels);
+  const std::string summary = replay_summary(tally, name, setup.slots);
   const std::string closing_note = bad_input.empty() ? no_messages_note(tally, facts, name) : "";
   const ReplayEnd end{tally, facts, summary, bad_input, closing_note};
   for (ReplayObserver* observer : observers) observer->replay_ended(end);

@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "intake/event_handler.h"
-#include "intake/time_stamp.h"
 #include "replay/replay_summary.h"
 
 /// One message handled, as the observers hear of it.
@@ -50,8 +49,8 @@ class ReplayObserver {
 
 /// Where the handlings of a replay go.
 struct ReplaySetup {
-  std::vector<WatchedChannel> channels = built_in_channels();  ///< JSON lines name their chat; an export goes to its slot
-  std::function<std::string()> clock = time_stamp;
+  Slots slots = built_in_slots();  ///< JSON lines name their chat; an export goes to its slot
+  const Clocks* clocks = &system_clocks();  ///< the console's time stamps
   std::function<void(const std::string& path, std::string_view line)> write = write_signal_file;
 };
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "settings.h"
+#include "testing/fake_clocks.h"
 
 namespace {
 
@@ -57,8 +58,10 @@ Replayed replay(const std::string& recording, std::span<ReplayObserver* const> o
   std::istringstream input(recording);
   Replayed replayed;
   ReplaySetup setup;
-  setup.channels = {{idChannel1, "Chan", "first.txt"}};
-  setup.clock = [] { return std::string("T"); };
+  setup.slots = {{idChannel1, "Chan", "first.txt"}};
+  static FakeClocks clocks;
+  clocks.stamp = "T";
+  setup.clocks = &clocks;
   setup.write = [&](const std::string& path, std::string_view line) { replayed.writes.push_back(path + ": " + std::string(line)); };
   replayed.whole = replay_recording(input, name, observers, setup);
   return replayed;

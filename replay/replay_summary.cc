@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
-#include "intake/time_stamp.h"
+#include "platform/local_time.h"
 #include "replay/telegram_export.h"
 #include "signals/signal_line.h"
 
@@ -25,14 +25,14 @@ void add_line(std::string& out, std::string_view label, const std::string& value
 
 void add_count(std::string& out, std::string_view label, std::size_t count) { add_line(out, label, std::to_string(count)); }
 
-std::string channel_text(const WatchedChannel& channel) {
+std::string channel_text(const Slot& channel) {
   return "\"" + channel.name + "\" (id " + std::to_string(channel.id) + ")";
 }
 
 // What an export of another chat is replayed as: slot 1's channel, naming every slot's.
-std::string replayed_as(const std::vector<WatchedChannel>& channels) {
-  if (channels.size() == 1) return "the watched channel " + channel_text(channels[0]);
-  return "slot 1, " + channel_text(channels[0]) + " (the watched channels: " + watched_channels_text(channels) + ")";
+std::string replayed_as(const Slots& channels) {
+  if (channels.size() == 1) return "the watched channel " + channel_text(channels.front());
+  return "slot 1, " + channel_text(channels.front()) + " (the watched channels: " + watched_channels_text(channels) + ")";
 }
 
 // Adds a count per command, in rule order, then any other.
@@ -82,20 +82,21 @@ void count_handling(ReplayTally& tally, std::int64_t id, const HandlingOutcome& 
   if (!outcome.failure.empty()) tally.failed.push_back(id);
 }
 
-std::string replay_summary(const ReplayTally& tally, const std::string& name, const std::vector<WatchedChannel>& channels) {
+std::string replay_summary(const ReplayTally& tally, const std::string& name, const Slots& channels) {
   std::string out = "Replay of " + name + ":\n";
   add_count(out, "messages read", tally.read);
   if (tally.first_date && tally.last_date)
-    add_line(out, "date range", time_stamp_at(*tally.first_date) + " to " + time_stamp_at(*tally.last_date));
+    add_line(out, "date range", local_time_stamp(*tally.first_date) + " to " + local_time_stamp(*tally.last_date));
   add_count(out, "handled as the channel's", tally.watched);
   add_count(out, "commands written", total(tally.written));
   add_commands(out, tally.written);
   // With several channels, each one's commands as well: each went to its own file.
   if (channels.size() > 1) {
-    for (std::size_t i = 0; i < channels.size(); ++i) {
+    for (const Slot& slot : channels) {
       static const std::map<std::string, std::size_t, std::less<>> none;
-      const auto& written = i < tally.written_by_slot.size() ? tally.written_by_slot[i] : none;
-      add_count(out, "slot " + std::to_string(i + 1) + " (" + channels[i].signal_file + ")", total(written));
+      const std::size_t index = slot.number - 1;
+      const auto& written = index < tally.written_by_slot.size() ? tally.written_by_slot[index] : none;
+      add_count(out, "slot " + std::to_string(slot.number) + " (" + slot.signal_file + ")", total(written));
       add_commands(out, written);
     }
   }
@@ -119,13 +120,13 @@ std::string chat_of(const RecordingFacts& facts) {
   return chat;
 }
 
-std::string chat_note(const RecordingFacts& facts, const std::string& name, const std::vector<WatchedChannel>& channels) {
+std::string chat_note(const RecordingFacts& facts, const std::string& name, const Slots& channels) {
   if (!facts.chat_known) return "";
   const bool a_channel = facts.chat_type.empty() || std::ranges::find(channel_types, facts.chat_type) != std::end(channel_types);
   if (!a_channel)
     return name + " is the export of " + chat_of(facts) + ", which is no channel or group; its messages are replayed " +
            "as those of " + replayed_as(channels);
-  if (facts.chat_id && !slot_of_export_chat(channels, *facts.chat_id)) {
+  if (facts.chat_id && channels.slot_of_export_chat(*facts.chat_id) == nullptr) {
     if (channels.size() == 1)
       return name + " is the export of " + chat_of(facts) + ", not of " + replayed_as(channels) +
              "; its messages are replayed as the channel's";
@@ -135,11 +136,11 @@ std::string chat_note(const RecordingFacts& facts, const std::string& name, cons
   return "";
 }
 
-std::string watched_channels_text(const std::vector<WatchedChannel>& channels) {
-  if (channels.size() == 1) return channel_text(channels[0]);
+std::string watched_channels_text(const Slots& channels) {
+  if (channels.size() == 1) return channel_text(channels.front());
   std::string text;
-  for (std::size_t i = 0; i < channels.size(); ++i)
-    text.append(i > 0 ? ", " : "").append("slot ").append(std::to_string(i + 1)).append(" ").append(channel_text(channels[i]));
+  for (const Slot& slot : channels)
+    text.append(slot.number > 1 ? ", " : "").append("slot ").append(std::to_string(slot.number)).append(" ").append(channel_text(slot));
   return text;
 }
 

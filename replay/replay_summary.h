@@ -32,7 +32,7 @@ void count_handling(ReplayTally& tally, std::int64_t id, const HandlingOutcome& 
 /// several channels also per slot), the dates of the first and the last message in local time,
 /// the ids of the first failed messages.
 std::string replay_summary(const ReplayTally& tally, const std::string& name,
-                           const std::vector<WatchedChannel>& channels = built_in_channels());
+                           const Slots& channels = built_in_slots());
 
 /// The export's chat ("\"Alice\" (personal_chat, id 5550001)"), or "" when it tells none.
 std::string chat_of(const RecordingFacts& facts);
@@ -40,11 +40,11 @@ std::string chat_of(const RecordingFacts& facts);
 /// A warning when the export `name` is not of a watched channel, or of no channel or group at
 /// all, naming the chat and the watched channels; "" when it is, or when it does not say.
 std::string chat_note(const RecordingFacts& facts, const std::string& name,
-                      const std::vector<WatchedChannel>& channels = built_in_channels());
+                      const Slots& channels = built_in_slots());
 
 /// The watched channels: "\"Kestrave VIP\" (id 1385294675)" for one, and with several each
 /// one after its slot ("slot 1 \"A\" (id 1), slot 2 \"B\" (id 2)").
-std::string watched_channels_text(const std::vector<WatchedChannel>& channels = built_in_channels());
+std::string watched_channels_text(const Slots& channels = built_in_slots());
 
 /// Says that the dates of `name` are read as local times.
 std::string local_dates_note(const std::string& name);

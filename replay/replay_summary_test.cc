@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "intake/time_stamp.h"
+#include "platform/local_time.h"
 #include "replay/telegram_export.h"
 #include "settings.h"
 
@@ -25,7 +25,7 @@ TEST(ReplaySummary, CountsByCommandInRuleOrderAndNamesTheFailures) {
   EXPECT_EQ(replay_summary(tally, "result.json"),
             "Replay of result.json:\n"
             "  messages read:            7\n"
-            "  date range:               " + time_stamp_at(1700000600) + " to " + time_stamp_at(1700000960) + "\n"
+            "  date range:               " + local_time_stamp(1700000600) + " to " + local_time_stamp(1700000960) + "\n"
             "  handled as the channel's: 6\n"
             "  commands written:         3\n"
             "    /open:                  1\n"
@@ -105,7 +105,7 @@ TEST(ReplaySummary, SaysWhenThereWereNoMessages) {
 // Several channels: the summary counts each slot's commands (each went to its own file), and
 // an export of another chat is replayed as slot 1's, naming every slot's channel.
 TEST(ReplaySummary, WithSeveralChannelsCountsEachSlotAndNamesEveryChannel) {
-  const std::vector<WatchedChannel> channels = {{1111, "Kestrave VIP", "CHANNEL_01.txt"}, {2222, "Gold Room", "CHANNEL_02.txt"}};
+  const Slots channels = {{1111, "Kestrave VIP", "CHANNEL_01.txt"}, {2222, "Gold Room", "CHANNEL_02.txt"}};
   ReplayTally tally;
   const HandlingOutcome outcomes[] = {
       {true, "/open EURUSD,BUY,0,0,0,-1,-1,1", "", 1},
@@ -121,7 +121,7 @@ TEST(ReplaySummary, WithSeveralChannelsCountsEachSlotAndNamesEveryChannel) {
   EXPECT_EQ(replay_summary(tally, "x.jsonl", channels),
             "Replay of x.jsonl:\n"
             "  messages read:            4\n"
-            "  date range:               " + time_stamp_at(1700000000) + " to " + time_stamp_at(1700000000) + "\n"
+            "  date range:               " + local_time_stamp(1700000000) + " to " + local_time_stamp(1700000000) + "\n"
             "  handled as the channel's: 3\n"
             "  commands written:         3\n"
             "    /open:                  2\n"
@@ -145,7 +145,7 @@ TEST(ReplaySummary, WithSeveralChannelsCountsEachSlotAndNamesEveryChannel) {
   for (const std::int64_t gold : {std::int64_t{2222}, (std::int64_t{1} << 33) + 2222}) {
     facts.chat_id = gold;
     EXPECT_EQ(chat_note(facts, "result.json", channels), "") << "slot 2's export, in either form of its id";
-    EXPECT_EQ(slot_of_export_chat({{1111, "", ""}, {2222, "", ""}}, gold), std::optional<std::size_t>{1}) << "slot 2";
+    EXPECT_EQ(channels.slot_of_export_chat(gold)->number, 2u) << "slot 2";
   }
-  EXPECT_EQ(slot_of_export_chat({{1111, "", ""}, {2222, "", ""}}, 3333), std::optional<std::size_t>{});
+  EXPECT_EQ(channels.slot_of_export_chat(3333), nullptr);
 }

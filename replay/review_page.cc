@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "intake/time_stamp.h"
+#include "platform/local_time.h"
 #include "replay/replay_summary.h"
 #include "platform/sha256.h"
 
@@ -119,7 +119,7 @@ void write_page_row(std::ostream& page, const PageRow& row) {
     out.append("<div class=b><table>").append(columns).push_back('\n');
   }
   out.append(!outcome.failure.empty() ? "<tr class=f><td>" : !outcome.written.empty() ? "<tr class=c><td>" : "<tr class=n><td>");
-  out.append(time_stamp_at(row.date)).append("<td>").append(std::to_string(row.id));
+  out.append(local_time_stamp(row.date)).append("<td>").append(std::to_string(row.id));
   // With several channels each row tells whose it is; the console lines name it only where a rule held.
   if (row.show_slot) out.append("<br><small>slot ").append(std::to_string(outcome.slot)).append("</small>");
   out.append("<td>");

@@ -35,7 +35,7 @@ struct PageSummary {
   std::vector<std::string> notes;
   std::string_view error;     ///< why the replay stopped early, or ""
   std::size_t rows = 0, commands = 0, failures = 0;
-  std::vector<WatchedChannel> watched = built_in_channels();
+  Slots watched = built_in_slots();
 };
 
 /// Writes the page up to its first row.

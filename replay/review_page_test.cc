@@ -5,7 +5,7 @@
 #include <sstream>
 #include <string>
 
-#include "intake/time_stamp.h"
+#include "platform/local_time.h"
 #include "platform/sha256.h"
 
 namespace {
@@ -33,7 +33,7 @@ TEST(ReviewPage, RowsShowTheMessageBesideWhatTheReaderDid) {
   const HandlingOutcome nothing{true, "", ""};
   const HandlingOutcome two_rules{
       true, "", "", 0, {"Received trade close from: K (Received: t)", "Received trade delete from: <K> (Received: t)"}};
-  const std::string date = time_stamp_at(17);
+  const std::string date = local_time_stamp(17);
   const std::string long_text = "1\n2\n3\n4\n5\n6\n7";
   struct Case {
     PageRow row;

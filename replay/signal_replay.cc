@@ -72,7 +72,7 @@ int main(int argc, char** argv) {
   // slot; the signal files land in the working folder, the replay's own scratch folder.
   ReplaySetup setup;
   try {
-    setup.channels = operator_settings(SettingsUser::replay).channels;
+    setup.slots = operator_settings(SettingsUser::replay).slots;
   } catch (const std::exception& failure) {
     std::cerr << "signal-replay: " << failure.what() << "\n";
     return 1;
@@ -98,7 +98,7 @@ int main(int argc, char** argv) {
   TerminalReport terminal(std::cout, std::cerr, progress_for(path, file));
   std::optional<PageReport> page_report;
   std::vector<ReplayObserver*> observers{&terminal};
-  if (command.report) observers.push_back(&page_report.emplace(page, name, setup.channels));
+  if (command.report) observers.push_back(&page_report.emplace(page, name, setup.slots));
   const bool whole = replay_recording(input, name, observers, setup);
 
   if (command.report) {

@@ -25,7 +25,7 @@ struct Scan : JsonScan {
   bool first_message = true;
   RecordingFacts spare{};
   RecordingFacts* facts = nullptr;  // where the export's chat and the like are told: the caller's, or spare
-  WatchedChannels channels{};       // the export goes to its chat's slot, or slot 1's
+  Slots channels{};       // the export goes to its chat's slot, or slot 1's
   std::unique_ptr<FastJson> fast{};  // null: nlohmann-json alone
   std::shared_ptr<const std::string> shared_name{};  // the name, once for all the messages
 };
@@ -85,9 +85,9 @@ RecordedMessage new_message(const Scan& scan, std::int64_t id, Position start) {
   recorded.recording = scan.shared_name;
   recorded.line = start.line;
   // An export holds one chat, the one the trader exported: its watched channel, or slot 1's.
-  const std::optional<std::size_t> slot =
-      scan.facts->chat_id ? slot_of_export_chat(scan.channels, *scan.facts->chat_id) : std::nullopt;
-  recorded.message.destination = {PeerKind::peerChannel, scan.channels.empty() ? 0 : scan.channels[slot.value_or(0)].id};
+  const Slot* slot = scan.facts->chat_id ? scan.channels.slot_of_export_chat(*scan.facts->chat_id) : nullptr;
+  if (slot == nullptr && !scan.channels.empty()) slot = &scan.channels.front();
+  recorded.message.destination = {PeerKind::peerChannel, slot != nullptr ? slot->id : 0};
   return recorded;
 }
 
@@ -285,7 +285,7 @@ std::optional<RecordedMessage> next_message(Scan& scan) {
 
 }  // namespace
 
-RecordedMessages read_telegram_export(std::istream& input, std::string name, const WatchedChannels& channels,
+RecordedMessages read_telegram_export(std::istream& input, std::string name, const Slots& channels,
                                       std::string head, RecordingFacts* facts, JsonParsing parsing) {
   auto scan = std::make_shared<Scan>(Scan{{input, std::move(name), std::move(head)}});
   scan->facts = facts ? facts : &scan->spare;

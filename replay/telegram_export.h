@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "messaging/watched_channels.h"
+#include "channels/slots.h"
 #include "replay/recorded_messages.h"
 
 /// Reads a Telegram Desktop single-chat export in one pass, one message at a time, and yields its
@@ -21,6 +21,6 @@
 /// from the start of `input`. The export's chat and what else it tells go into `facts`, when
 /// given, which must outlive the reader. Throws ReplayError naming `name`, the line and the
 /// column, and the message id where one is known.
-RecordedMessages read_telegram_export(std::istream& input, std::string name, const WatchedChannels& channels,
+RecordedMessages read_telegram_export(std::istream& input, std::string name, const Slots& channels,
                                       std::string head = {}, RecordingFacts* facts = nullptr,
                                       JsonParsing parsing = JsonParsing::fast);

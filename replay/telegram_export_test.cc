@@ -29,7 +29,7 @@ std::ostream& operator<<(std::ostream& out, const Read& r) {
 
 /// Every message the reader yields, and the error that stopped it ("" when none).
 std::pair<std::vector<Read>, std::string> read_all(std::istream& in) {
-  RecordedMessages next = read_telegram_export(in, "result.json", built_in_channels());
+  RecordedMessages next = read_telegram_export(in, "result.json", built_in_slots());
   std::vector<Read> read;
   try {
     while (std::optional<RecordedMessage> m = next()) {
@@ -170,7 +170,7 @@ TEST(TelegramExport, ReadsInOnePassAcrossItsBuffer) {
              ", \"type\": \"message\", \"date_unixtime\": \"1\", \"text\": [\"" + long_text + "\", {\"type\": \"bold\", \"text\": \"\\\"}\"}]}";
   input += "]}";
   std::istringstream in(input);
-  RecordedMessages next = read_telegram_export(in, "result.json", built_in_channels(), "{\n");
+  RecordedMessages next = read_telegram_export(in, "result.json", built_in_slots(), "{\n");
   for (int id = 1; id <= 3; ++id) {
     const std::optional<RecordedMessage> m = next();
     ASSERT_TRUE(m);
@@ -206,7 +206,7 @@ TEST(TelegramExport, OlderExportsGiveLocalTimesInDate) {
       R"({"id": 2, "type": "message", "date": "2020-01-15T10:00:00", "text": "a"},)"
       R"({"id": 3, "type": "message", "date": "2020-01-15T11:00:00", "text": "b"},)"
       R"({"id": 4, "type": "message", "date": "2020-02-29T11:00:00", "text": "c"}]})");
-  RecordedMessages next = read_telegram_export(in, "result.json", built_in_channels(), {}, &facts);
+  RecordedMessages next = read_telegram_export(in, "result.json", built_in_slots(), {}, &facts);
   const std::optional<RecordedMessage> a = next();
   ASSERT_TRUE(a);
   EXPECT_TRUE(facts.local_dates);
@@ -221,7 +221,7 @@ TEST(TelegramExport, OlderExportsGiveLocalTimesInDate) {
   // An export with "date_unixtime" uses it and tells of no local dates.
   RecordingFacts current;
   std::istringstream with_unixtime(R"({"messages": [{"id": 1, "type": "message", "date": "2020-01-15T10:00:00", "date_unixtime": "17"}]})");
-  RecordedMessages read = read_telegram_export(with_unixtime, "result.json", built_in_channels(), {}, &current);
+  RecordedMessages read = read_telegram_export(with_unixtime, "result.json", built_in_slots(), {}, &current);
   EXPECT_EQ(read()->message.date, 17);
   EXPECT_FALSE(current.local_dates);
 }
@@ -242,7 +242,7 @@ TEST(TelegramExport, TellsItsChatBeforeTheFirstMessage) {
   for (const Case& c : cases) {
     RecordingFacts facts;
     std::istringstream in("{" + c.head + R"("messages": [{"id": 1, "type": "message", "date_unixtime": "1"}], "type": "late"})");
-    RecordedMessages next = read_telegram_export(in, "result.json", built_in_channels(), {}, &facts);
+    RecordedMessages next = read_telegram_export(in, "result.json", built_in_slots(), {}, &facts);
     EXPECT_FALSE(facts.chat_known);
     ASSERT_TRUE(next()) << c.head;
     EXPECT_TRUE(facts.chat_known) << c.head;

@@ -1,7 +1,7 @@
 // Test support: a stand-in for TDLib behind the JSON interface. It records every request,
 // answers the ones a test gives a reaction for, and hands out the updates a test queues, all
-// in TDLib's own object shapes. Its clock moves only when the client waits and nothing comes,
-// so time-outs take no real time.
+// in TDLib's own object shapes. It keeps the test's clocks (testing/fake_clocks.h), whose steady
+// clock moves only when the client waits and nothing comes, so time-outs take no real time.
 #pragma once
 
 #include <chrono>
@@ -17,6 +17,7 @@
 #include <nlohmann/json.hpp>
 
 #include "messaging/td_json.h"
+#include "testing/fake_clocks.h"
 #include "testing/fake_history.h"
 
 class FakeTdlib {
@@ -41,10 +42,11 @@ class FakeTdlib {
   int log_level = -1;
   /// The TDLib release this stand-in plays, as getOption "version" answers it.
   std::string version = "1.8.67";
-  Clock::time_point clock{};
-  /// When set, the stand-in runs on the real clock: a receive with nothing to hand out waits its
-  /// time-out for real. For tests beside a thread of their own (an expert at its signal file).
-  bool real_time = false;
+  /// The clocks and the stop of the test, for the client and everything beside it. With
+  /// `clocks.real_time` the stand-in runs on the real clock: a receive with nothing to hand out
+  /// waits its time-out for real. For tests beside a thread of their own (an expert at its
+  /// signal file).
+  FakeClocks clocks;
   /// Called whenever a receive finds nothing to hand out, before the time passes: what happens
   /// outside TDLib meanwhile (an expert taking its command out of the signal file), in fake time.
   std::function<void()> on_idle;
@@ -64,19 +66,19 @@ class FakeTdlib {
             answer(parsed, history.history(parsed));
         },
         [this](double timeout) -> const char* {
-          if (real_time) clock = Clock::now();
-          if (inbox.empty() && !later_.empty() && later_.front().first <= clock) {
+          if (clocks.real_time) clocks.steady = Clock::now();
+          if (inbox.empty() && !later_.empty() && later_.front().first <= clocks.steady) {
             inbox.push_back(std::move(later_.front().second));
             later_.pop_front();
           }
           if (inbox.empty()) {
             if (on_idle) on_idle();
             const auto wait = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(timeout));
-            if (real_time) {
+            if (clocks.real_time) {
               std::this_thread::sleep_for(wait);
-              clock = Clock::now();
+              clocks.steady = Clock::now();
             } else {
-              clock += wait;
+              clocks.steady += wait;
             }
             return nullptr;
           }
@@ -121,11 +123,6 @@ class FakeTdlib {
   /// True when nothing is queued to come, now or later.
   bool idle() const { return inbox.empty() && later_.empty(); }
 
-  /// The fake clock (the real one with `real_time`), for TdlibSettings::now.
-  std::function<Clock::time_point()> now() {
-    return [this] { return real_time ? Clock::now() : clock; };
-  }
-
   /// Queues an update of the newest instance.
   void update(json object) {
     object["@client_id"] = instances;
@@ -139,7 +136,7 @@ class FakeTdlib {
   /// Objects queued this way come in the order they were queued.
   void later(json object, Clock::duration after) {
     if (!object.contains("@client_id")) object["@client_id"] = instances;
-    later_.emplace_back(clock + after, std::move(object));
+    later_.emplace_back(clocks.steady + after, std::move(object));
   }
 
   /// `result` as the answer to `request`.

@@ -12,7 +12,7 @@
 inline std::string recording_reading(const std::string& input, JsonParsing parsing) {
   std::istringstream in(input);
   RecordingFacts facts;
-  static const WatchedChannels channels = built_in_channels();
+  static const Slots channels = built_in_slots();
   std::string out;
   try {
     RecordedMessages messages = read_recording(in, "result.json", channels, &facts, parsing);

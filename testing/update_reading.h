@@ -29,15 +29,15 @@ inline std::string reading(const TdMessage& message) {
   ChatTable table;
   table.chats[channel_chat] = {{PeerKind::peerChannel, channel_id}, "Signals"};
   table.chats[group_chat] = {{PeerKind::peerChat, group_id}, "Group"};
-  const WatchedChannels channels{{channel_id, "Signals", ""}, {group_id, "Group", ""}};
-  WatchedSlots watched{channels, {SlotState{}, SlotState{}}};
+  SlotChats chats(Slots{{channel_id, "Signals", ""}, {group_id, "Group", ""}});
+  WatchedSlots watched{chats, {SlotState{}, SlotState{}}};
   const auto known = table.chats.find(message.chat_id);
   const Destination where = known != table.chats.end() ? known->second.where : Destination{PeerKind::peerUser, message.chat_id};
   const WatchNews news = upgrade_message(watched, table, message);
   for (const std::string& warning : news.warnings) out += " [" + warning + "]";
   for (const std::int64_t chat : news.to_open) out += " open " + std::to_string(chat);
-  out += " followed " + std::to_string(watched.states[1].followed);
-  const Translated translated = translate_message(message, where, watched);
+  out += " followed " + std::to_string(chats.slot(2).followed);
+  const Translated translated = translate_message(message, where, chats.slot_of(where));
   const IncomingMessage& incoming = translated.message;
   out += " id " + std::to_string(incoming.id) + " date " + std::to_string(incoming.date) + " to " +
          std::to_string(static_cast<int>(incoming.destination.kind)) + "/" + std::to_string(incoming.destination.id) +
