@@ -51,6 +51,10 @@ inline constexpr std::chrono::seconds stop_grace{5};
 /// console is closed, a log-off or a shut-down): the grace, and the longest wait for TDLib's
 /// close, so that both and the signal files' writes fit well within that.
 inline constexpr std::chrono::seconds hurried_stop_grace{2};
+/// Longest that a stop which Windows ends the process for (console closed, log-off, shut-down;
+/// Windows allows about 5 s) holds the process while the program closes; then the process ends
+/// itself, with the stop's status.
+inline constexpr std::chrono::milliseconds hurried_close_limit{4500};
 /// Longest single wait inside TDLib, so that a stop is noticed soon.
 inline constexpr std::chrono::milliseconds tdlib_poll{500};
 /// Longest wait of the run between two looks at a stop and the link.
@@ -70,6 +74,9 @@ inline constexpr int tdlib_page = 100;
 
 /// How often, while nothing is written, the title looks whether a new local day has begun.
 inline constexpr std::chrono::seconds day_look{5};
+/// The service manager's watchdog is told that the reader lives every this part of its interval:
+/// a little more often than every third, as a wait may outlast the due moment by one poll.
+inline constexpr int watchdog_pings_per_interval = 4;
 
 // ---- the signal file on Windows ----
 

@@ -331,4 +331,25 @@ TEST_F(ExpertHandoff, AnOldOpenOfAGapIsNotWrittenAndNeverComesAgain) {
   EXPECT_EQ(out.str(), "") << "nothing of the gap comes again";
 }
 
+// The whole handling on the test's clocks alone, dated a quarter of a century ago: a post 30 s
+// old by Telegram's time and by the PC's, with SIGNAL_MAX_AGE and the late warning at a minute.
+// Any real clock would find it decades old: the open left out, a late warning, today's stamps.
+TEST_F(ExpertHandoff, AHandlingRunsOnTheFakeClocksAlone) {
+  constexpr std::int64_t then = 1000000000;  // 2001
+  wall_clock = [] { return then; };
+  max_age = 60s;
+  late_after = 60s;
+  at_start = [this] {
+    td.update({{"@type", "updateOption"}, {"name", "unix_time"},
+               {"value", {{"@type", "optionValueInteger"}, {"value", std::to_string(then)}}}});
+    td.update(td.history.deliver(signal_post(1, then - 30)));
+  };
+  run(1);
+  EXPECT_EQ(out.str(), "Received trade signal from: Kestrave VIP (Received: T)\n     MT4 signal: " + open_of(then - 30) +
+                           " (Sent: T)\n \n");
+  EXPECT_EQ(content_of_file(signal_file()), open_of(then - 30));
+  EXPECT_EQ(err.str(), "");
+  EXPECT_LT(td.clocks.steady - FakeTdlib::Clock::time_point{}, 60s) << "the waits on the stand-in's clock";
+}
+
 }  // namespace

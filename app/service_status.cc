@@ -169,9 +169,7 @@ void ServiceStatus::waiting() {
     manager_.notify("STOPPING=1");
   }
   if (manager_.watchdog.count() == 0) return;
-  // A ping a little more often than every third of the interval: a wait may outlast the due
-  // moment by one poll of the client.
-  const auto due = manager_.watchdog / 4;
+  const auto due = manager_.watchdog / watchdog_pings_per_interval;
   const Clock::time_point now = clocks_.now();
   if (pinged_ && now - last_ping_ < due) return;
   pinged_ = true;

@@ -9,7 +9,6 @@
 #include "app/proxied_client.h"
 #include "app/proxy_setting.h"
 #include "app/session_lock.h"
-#include "messaging/td_json.h"
 #include "settings.h"
 
 TelegramStart open_telegram(const Slots& watched, const StartIo& io) {

@@ -5,7 +5,7 @@
 #include <sstream>
 #include <string>
 
-#include "intake/event_handler.h"
+#include "channels/slots.h"
 #include "replay/recording.h"
 #include "settings.h"
 

@@ -7,7 +7,6 @@
 #include <utility>
 
 #include "intake/rule_order.h"
-#include "settings.h"
 #include "signals/combined_text.h"
 #include "signals/signal_line.h"
 #include "signals/unicode.h"

@@ -4,7 +4,6 @@
 #include <stdexcept>
 #include <utility>
 
-#include "messaging/td_objects.h"
 
 using nlohmann::json;
 

@@ -10,7 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "messaging/incoming_message.h"
+#include "channels/destination.h"
 
 /// TDLib's chat id of a supergroup or channel ("-100" and the id), and of a basic group.
 std::int64_t supergroup_chat_id(std::int64_t supergroup_id);

@@ -101,7 +101,7 @@ bool answer_authorization(const json& state, const LoginParameters& parameters, 
 }
 
 void log_in(TdlibRouter& router, const LoginParameters& parameters, LoginQuestions& questions,
-            const std::optional<LoginProxy>& proxy, std::chrono::seconds service_timeout) {
+            const std::optional<LoginProxy>& proxy, std::chrono::seconds answer_timeout) {
   const LoginRequest request = [&router](json query, const std::string& what) { return router.request(std::move(query), what); };
   std::uint64_t acted_on = 0;
   while (true) {
@@ -131,8 +131,8 @@ void log_in(TdlibRouter& router, const LoginParameters& parameters, LoginQuestio
     // The user's typing is not the service's delay: the time-out counts from the last answer.
     const std::uint64_t serial = session.authorization_serial;
     if (!router.wait_until([&router, serial] { return router.session().authorization_serial != serial; },
-                           router.now() + service_timeout))
-      throw ClientError(FailureKind::timeout, "no answer from Telegram within " + duration_text(service_timeout) +
+                           router.now() + answer_timeout))
+      throw ClientError(FailureKind::timeout, "no answer from Telegram within " + duration_text(answer_timeout) +
                                                   " while logging in (" + describe_connection(router.session().connection) + ")");
   }
 }

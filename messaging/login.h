@@ -60,7 +60,7 @@ struct LoginProxy {
 /// The whole login through `router`, until TDLib is ready: each authorization state answered as
 /// answer_authorization does, `proxy` (when given) sent before the parameters and its answer
 /// waited for after them. Throws Stopped on a stop, LoginNeeded when the session ended, and
-/// ClientError of kind timeout when TDLib moves on to no new state within `service_timeout` of
+/// ClientError of kind timeout when TDLib moves on to no new state within `answer_timeout` of
 /// the last one (the user's typing is not counted), or naming the proxy TDLib refused.
 void log_in(TdlibRouter& router, const LoginParameters& parameters, LoginQuestions& questions,
-            const std::optional<LoginProxy>& proxy, std::chrono::seconds service_timeout);
+            const std::optional<LoginProxy>& proxy, std::chrono::seconds answer_timeout);

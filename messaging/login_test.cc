@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include "messaging/client.h"
-#include "testing/fake_tdlib.h"
 #include "testing/scripted_login.h"
 
 namespace {

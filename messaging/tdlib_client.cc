@@ -1,7 +1,5 @@
 #include "messaging/tdlib_client.h"
 
-#include <algorithm>
-#include <cstdio>
 #include <ostream>
 #include <stdexcept>
 #include <string_view>
@@ -12,6 +10,7 @@
 #include "messaging/chats.h"
 #include "messaging/hand_over_queue.h"
 #include "messaging/td_objects.h"
+#include "messaging/tdlib_log.h"
 #include "messaging/translation.h"
 #include "messaging/updates.h"
 #include "messaging/watch.h"
@@ -20,19 +19,6 @@
 namespace {
 
 using nlohmann::json;
-
-// TDLib logs from its own threads, into the process's standard error and nowhere else: each
-// line in one write, which the C library keeps whole among the program's own lines there.
-void log_tdlib_message(int verbosity_level, const char* message) {
-  const char* level = verbosity_level <= 0 ? "CRITICAL" : verbosity_level == 1 ? "ERROR" : "WARNING";
-  std::string text = message != nullptr ? message : "";
-  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-  std::replace(text.begin(), text.end(), '\n', ' ');
-  std::replace(text.begin(), text.end(), '\r', ' ');
-  const std::string line = std::string(level) + ":tdlib:" + text + "\n";
-  std::fwrite(line.data(), 1, line.size(), stderr);
-  std::fflush(stderr);
-}
 
 class TdlibClient final : public TelegramClient, private UpdateReceiver {
  public:
@@ -345,10 +331,7 @@ std::unique_ptr<TelegramClient> open_tdlib_client(TdlibSettings settings, Clocks
   } catch (const std::runtime_error& e) {
     throw ClientError(FailureKind::other, std::string("cannot open the Telegram session: ") + e.what());
   }
-  td.execute(R"({"@type":"setLogStream","log_stream":{"@type":"logStreamEmpty"}})");
-  td.execute(
-      (R"({"@type":"setLogVerbosityLevel","new_verbosity_level":)" + std::to_string(tdlib_log_level) + "}").c_str());
-  td.set_log_message_callback(tdlib_log_level, log_tdlib_message);
+  route_tdlib_log(td);
   // The library found may be another release than the one built with (a newer tdjson.dll beside
   // the program): its version decides the shapes of the requests that differ.
   const char* version = td.execute(R"({"@type":"getOption","name":"version"})");

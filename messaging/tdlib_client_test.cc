@@ -660,6 +660,45 @@ TEST_F(TdlibClientTest, AWatchedGroupThatIsUpgradedWhileRunningKeepsItsSlot) {
       << "an upgrade is no removal";
 }
 
+// The client finds a message's slot once, as it takes the message in, and hands it over with
+// it. After a start, TDLib announces a watched basic group's upgrade (updateBasicGroup with its
+// supergroup) and delivers a post of the supergroup before the start has judged the slot: the
+// post is the group's slot's as soon as the watch follows the upgrade, with the group's
+// destination. A chat no slot watches hands over slot 0.
+TEST_F(TdlibClientTest, TheSlotFoundAsAMessageComesIsHandedOverWithItAlsoForAnUpgradedGroup) {
+  static constexpr std::int64_t group_id = 4242;
+  static constexpr std::int64_t supergroup_id = 1500000001;
+  static constexpr std::int64_t supergroup_chat = -1001500000001;
+  logged_in();
+  td.on["getOption"] = [this](const json&) {
+    td.update(FakeTdlib::authorization("authorizationStateReady"));
+    td.update(FakeTdlib::supergroup(channel_id));
+    td.update(FakeTdlib::new_chat(channel_chat, FakeTdlib::channel_type(channel_id), "Kestrave VIP"));
+    td.update(FakeTdlib::basic_group(group_id, {{"@type", "chatMemberStatusBanned"}, {"banned_until_date", 0}}, false, supergroup_id));
+    td.update(FakeTdlib::new_chat(group_chat, {{"@type", "chatTypeBasicGroup"}, {"basic_group_id", group_id}}, "Gold group"));
+    td.update(FakeTdlib::supergroup(supergroup_id, FakeTdlib::member(), false));
+    td.update(FakeTdlib::new_chat(supergroup_chat, {{"@type", "chatTypeSupergroup"}, {"supergroup_id", supergroup_id}, {"is_channel", false}},
+                                  "Gold group"));
+    td.update(FakeTdlib::new_message(FakeTdlib::message(supergroup_chat, 1 << 20, 1700000001, FakeTdlib::text("XAUUSD SELL @ 2000"))));
+    td.update(FakeTdlib::new_chat(private_chat, {{"@type", "chatTypePrivate"}, {"user_id", private_chat}}, "a trader"));
+    td.update(FakeTdlib::new_message(FakeTdlib::message(private_chat, 2 << 20, 1700000002, FakeTdlib::text("BUY"))));
+    td.update(FakeTdlib::new_message(FakeTdlib::message(channel_chat, 3 << 20, 1700000003, FakeTdlib::text("EURUSD BUY @ 1.1"))));
+    td.update(FakeTdlib::connection("connectionStateReady"));
+  };
+  open({channel_id, group_id});
+  std::vector<std::string> handled;
+  client->register_message_handler([&](const IncomingMessage& message) {
+    handled.push_back(message.text + " slot " + std::to_string(message.slot) + " to " + std::to_string(message.destination.id));
+  });
+  client->start("+1");
+  stop_when_idle = true;
+
+  client->run_until_disconnected();
+
+  EXPECT_EQ(handled, (std::vector<std::string>{"XAUUSD SELL @ 2000 slot 2 to 4242", "BUY slot 0 to 777",
+                                               "EURUSD BUY @ 1.1 slot 1 to 1385294675"}));
+}
+
 // A paid channel's bot removes members whose subscription ended: the reader says that nothing
 // more will arrive, and says so again when the account is back (then the channel is opened
 // again). A membership with an end is named, and once more in its last day.

@@ -18,15 +18,6 @@ struct Translated {
   std::optional<std::pair<std::int64_t, std::int64_t>> reply;
 };
 
-/// True for a scheduled message: no post yet; once published it comes again as an ordinary one.
-bool is_scheduled(const nlohmann::json& message);
-
-/// The text of a message's content: a text message's text, a media message's caption, or "".
-std::string message_text(const nlohmann::json& content);
-
-/// What the client reads of `message` (a td_api message object, or anything in its place).
-TdMessage td_message(const nlohmann::json& message);
-
 /// `message` (a TDLib message) as the reader's record, `where` being its chat's destination and
 /// `slot` the watched slot that the client found its chat to speak for (none for a chat no slot
 /// watches): text, destination, slot, date and id. A message of the supergroup that a watched

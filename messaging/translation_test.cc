@@ -69,6 +69,8 @@ TEST(Translation, ATdlibMessageBecomesTheReadersRecordWithAFetchOnlyForRepliesTh
     EXPECT_EQ(translated.message.destination.id, c.destination.id);
     EXPECT_EQ(translated.message.date, c.message["date"].get<std::int64_t>());
     EXPECT_EQ(translated.message.id, c.message["id"].get<std::int64_t>());
+    const SlotChat* slot = watched.slot_of(c.where);
+    EXPECT_EQ(translated.message.slot, slot != nullptr ? slot->number : 0) << "the slot the client found, handed over";
     ASSERT_EQ(translated.reply.has_value(), c.fetch);
     if (c.fetch) {
       EXPECT_EQ(translated.reply->first, c.message["chat_id"].get<std::int64_t>()) << "asked in the reply's own chat";

@@ -4,7 +4,6 @@
 #include <iterator>
 
 #include "messaging/td_objects.h"
-#include "messaging/translation.h"
 
 namespace {
 

@@ -7,6 +7,7 @@
 
 #include "platform/process_end.h"
 #include "platform/stop_events_win32.h"
+#include "settings.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ void record(int signal_number) {
 [[noreturn]] void hold_until_closed(int signal_number) {
   hurried = true;
   record(signal_number);
-  Sleep(hurried_close_limit_ms);
+  Sleep(static_cast<DWORD>(hurried_close_limit.count()));
   end_process_now(stopped_status(requested));
 }
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "channels/slots.h"
-#include "replay/replay_client.h"
+#include "replay/recorded_messages.h"
 
 /// Reads a recording of either format, told apart by its first non-blank line: a Telegram
 /// Desktop export (a JSON object with a "messages" array, which spans many lines unless it was

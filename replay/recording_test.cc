@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "intake/event_handler.h"
+#include "channels/slots.h"
 
 #include <filesystem>
 #include <fstream>

@@ -4,7 +4,6 @@
 #include <string_view>
 
 #include "platform/local_time.h"
-#include "replay/telegram_export.h"
 #include "signals/signal_line.h"
 
 namespace {

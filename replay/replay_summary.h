@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "intake/event_handler.h"
-#include "replay/replay_client.h"
+#include "replay/recorded_messages.h"
 
 /// The counts of one replay.
 struct ReplayTally {
