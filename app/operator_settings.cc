@@ -8,11 +8,20 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/environment.h"
 #include "settings.h"
+#include "signals/unicode.h"
 
 namespace {
 
 using Lookup = EnvironmentLookup;
+
+// Where the settings come from: their values, and the names of every variable set (for the
+// checks of the keys that name a slot).
+struct Source {
+  const Lookup& lookup;
+  std::span<const std::string> names;
+};
 
 // The value of a setting, nothing when it is unset or empty (an empty one counts as unset).
 std::optional<std::string> given(const Lookup& lookup, const char* name) {
@@ -56,7 +65,8 @@ bool is_api_hash(const std::string& text) {
   return true;
 }
 
-void read_credentials(const Lookup& lookup, OperatorSettings& settings) {
+void read_credentials(const Source& source, OperatorSettings& settings) {
+  const Lookup& lookup = source.lookup;
   const std::optional<std::string> id_text = given(lookup, id_variable);
   if (!id_text)
     refuse(not_set(id_variable) + "; expected the api_id of your Telegram application" + where_to_get +
@@ -75,7 +85,8 @@ void read_credentials(const Lookup& lookup, OperatorSettings& settings) {
 
 // ---- TELEGRAM_PROXY ----
 
-void read_proxy(const Lookup& lookup, OperatorSettings& settings) {
+void read_proxy(const Source& source, OperatorSettings& settings) {
+  const Lookup& lookup = source.lookup;
   if (const std::optional<std::string> value = given(lookup, "TELEGRAM_PROXY")) settings.proxy = parse_proxy_setting(*value);
 }
 
@@ -83,7 +94,8 @@ void read_proxy(const Lookup& lookup, OperatorSettings& settings) {
 
 constexpr const char* folder_variable = "SIGNAL_FILES_DIR";
 
-void read_signal_files_folder(const Lookup& lookup, OperatorSettings& settings) {
+void read_signal_files_folder(const Source& source, OperatorSettings& settings) {
+  const Lookup& lookup = source.lookup;
   const std::optional<std::string> folder = given(lookup, folder_variable);
   if (!folder) return;
   const std::filesystem::path path(std::u8string(reinterpret_cast<const char8_t*>(folder->data()), folder->size()));
@@ -148,7 +160,8 @@ Slots channel_list(const std::string& value) {
   return channels;
 }
 
-void read_channels(const Lookup& lookup, OperatorSettings& settings) {
+void read_channels(const Source& source, OperatorSettings& settings) {
+  const Lookup& lookup = source.lookup;
   const std::optional<std::string> list = given(lookup, list_variable);
   const std::optional<std::string> id_text = given(lookup, id_of_one);
   const std::optional<std::string> name = given(lookup, name_of_one);
@@ -187,20 +200,165 @@ std::chrono::seconds seconds_setting(const Lookup& lookup, const char* name, std
   return std::chrono::seconds{*value};
 }
 
-void read_handoff(const Lookup& lookup, OperatorSettings& settings) {
+void read_handoff(const Source& source, OperatorSettings& settings) {
+  const Lookup& lookup = source.lookup;
   settings.handoff = seconds_setting(lookup, "SIGNAL_FILE_HANDOFF", 1, 3600, "30");
 }
 
-void read_max_age(const Lookup& lookup, OperatorSettings& settings) {
+void read_max_age(const Source& source, OperatorSettings& settings) {
+  const Lookup& lookup = source.lookup;
   settings.max_age = seconds_setting(lookup, "SIGNAL_MAX_AGE", 60, 7 * 24 * 3600, "600");
+}
+
+// ---- the slots' own rules ----
+
+constexpr const char* map_variable = "SYMBOL_MAP";
+constexpr const char* prefix_variable = "SYMBOL_PREFIX";
+constexpr const char* suffix_variable = "SYMBOL_SUFFIX";
+constexpr const char* allowed_variable = "SYMBOLS_ALLOWED";
+constexpr const char* blocked_variable = "SYMBOLS_BLOCKED";
+constexpr const char* ignore_variable = "IGNORE_WORDS";
+// Each for every slot, and for one slot with its number after a "_": SYMBOL_MAP_2.
+constexpr std::string_view per_slot[] = {map_variable, prefix_variable, suffix_variable,
+                                         allowed_variable, blocked_variable, ignore_variable};
+
+// The setting of `name` that a slot's own value belongs to, and the slot's part of the name
+// ("SYMBOL_MAP_2": SYMBOL_MAP and "2"); nothing for any other name.
+std::optional<std::pair<std::string_view, std::string_view>> slot_key(std::string_view name) {
+  for (const std::string_view setting : per_slot)
+    if (name.size() > setting.size() + 1 && name.substr(0, setting.size()) == setting && name[setting.size()] == '_')
+      return std::pair{setting, name.substr(setting.size() + 1)};
+  return std::nullopt;
+}
+
+// A slot's own key must name one of the slots: a key the reader would never read is refused
+// rather than left without a word, in the environment and in the file alike.
+void check_slot_keys(std::span<const std::string> names, std::size_t slots) {
+  for (const std::string& name : names) {
+    const auto key = slot_key(name);
+    if (!key) continue;
+    const std::optional<std::int64_t> number = plain_number(key->second);
+    if (number && *number >= 1 && static_cast<std::size_t>(*number) <= slots) continue;
+    refuse(name + " names no slot: a slot's own " + std::string(key->first) + " takes the slot's number after the _, " +
+           (slots == 1 ? std::string("1 for the one slot") : "1 to " + std::to_string(slots) + " as CHANNELS orders the slots") +
+           ", with no leading zero");
+  }
+}
+
+// The entries of a list setting, split at ";", each without the spaces at either end; empty
+// entries (a ";" at the end) left out.
+std::vector<std::string> entries_of(const std::string& value) {
+  std::vector<std::string> entries;
+  std::string_view rest = value;
+  while (true) {
+    const std::size_t end = rest.find(';');
+    if (const std::string_view entry = trimmed(rest.substr(0, end)); !entry.empty()) entries.emplace_back(entry);
+    if (end == std::string_view::npos) break;
+    rest.remove_prefix(end + 1);
+  }
+  return entries;
+}
+
+// What a name the command's symbol field takes may not hold: a "," would split the command's
+// fields, a space or ";" could not be written in the setting, a control character not be seen.
+std::string unfit_for_a_field(std::string_view text) {
+  if (text.find(',') != std::string_view::npos) return "a ','";
+  if (text.find(' ') != std::string_view::npos || text.find('\t') != std::string_view::npos) return "a space";
+  if (text.find(';') != std::string_view::npos) return "a ';'";
+  for (std::size_t i = 0; i < text.size();) {
+    const std::int32_t c = next_code_point(text, i);
+    if (c < 0 || is_control(static_cast<char32_t>(c))) return "a control character";
+  }
+  return "";
+}
+
+// A slot's value of `setting`: its own (setting_N), else the one for every slot; `key` gets the
+// key it came from, "" when neither is set.
+std::optional<std::string> slot_value(const Lookup& lookup, std::string_view setting, std::size_t slot, std::string& key) {
+  const std::string own = std::string(setting) + "_" + std::to_string(slot);
+  if (std::optional<std::string> value = given(lookup, own.c_str())) {
+    key = own;
+    return value;
+  }
+  if (std::optional<std::string> value = given(lookup, std::string(setting).c_str())) {
+    key = setting;
+    return value;
+  }
+  key.clear();
+  return std::nullopt;
+}
+
+std::string entry_named(const std::string& key, std::size_t number, std::string_view entry) {
+  return key + " entry " + std::to_string(number) + " '" + std::string(entry) + "'";
+}
+
+std::vector<SlotRules::Renamed> symbol_map(const std::string& key, const std::string& value) {
+  std::vector<SlotRules::Renamed> map;
+  const std::vector<std::string> entries = entries_of(value);
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const std::string named = entry_named(key, i + 1, entries[i]);
+    const std::size_t equals = entries[i].find('=');
+    if (equals == std::string::npos)
+      refuse(named + " has no '='; expected FROM=TO, the symbol as the reader reads it and the broker's name for it, "
+                     "separated by ';'");
+    const std::string_view from = trimmed(std::string_view(entries[i]).substr(0, equals));
+    const std::string_view to = trimmed(std::string_view(entries[i]).substr(equals + 1));
+    if (from.empty() || to.empty())
+      refuse(named + " has an empty side; expected FROM=TO, the symbol as the reader reads it and the broker's name for it");
+    if (const std::string unfit = unfit_for_a_field(to); !unfit.empty())
+      refuse(named + ": the broker's name holds " + unfit + "; it may hold no ',', space, ';' or control character");
+    const std::string upper = upper_case(from);
+    for (std::size_t j = 0; j < map.size(); ++j)
+      if (map[j].from == upper)
+        refuse(named + " maps " + upper + " again (entry " + std::to_string(j + 1) + "); each symbol is mapped once");
+    map.push_back({upper, std::string(to)});
+  }
+  return map;
+}
+
+std::string affix(const std::string& key, const std::string& value) {
+  const std::string_view text = trimmed(value);
+  if (const std::string unfit = unfit_for_a_field(text); !unfit.empty())
+    refuse(key + " '" + std::string(text) + "' holds " + unfit + "; it may hold no ',', space, ';' or control character");
+  return std::string(text);
+}
+
+std::vector<std::string> upper_cased(const std::string& value) {
+  std::vector<std::string> entries = entries_of(value);
+  for (std::string& entry : entries) entry = upper_case(entry);
+  return entries;
+}
+
+SlotRules slot_rules(const Lookup& lookup, std::size_t slot) {
+  SlotRules rules;
+  if (const auto value = slot_value(lookup, map_variable, slot, rules.symbol_map_key)) rules.symbol_map = symbol_map(rules.symbol_map_key, *value);
+  if (const auto value = slot_value(lookup, prefix_variable, slot, rules.prefix_key)) rules.prefix = affix(rules.prefix_key, *value);
+  if (const auto value = slot_value(lookup, suffix_variable, slot, rules.suffix_key)) rules.suffix = affix(rules.suffix_key, *value);
+  if (const auto value = slot_value(lookup, allowed_variable, slot, rules.allowed_key)) rules.allowed = upper_cased(*value);
+  if (const auto value = slot_value(lookup, blocked_variable, slot, rules.blocked_key)) rules.blocked = upper_cased(*value);
+  if (const auto value = slot_value(lookup, ignore_variable, slot, rules.ignore_words_key)) rules.ignore_words = upper_cased(*value);
+  if (!rules.allowed_key.empty() && !rules.blocked_key.empty())
+    refuse(rules.allowed_key + " and " + rules.blocked_key + " are both set for slot " + std::to_string(slot) +
+           "; give one of them: the only symbols whose /open is written, or the symbols whose /open is not");
+  return rules;
+}
+
+void read_slot_rules(const Source& source, OperatorSettings& settings) {
+  check_slot_keys(source.names, settings.slots.size());
+  Slots ruled;
+  for (Slot slot : settings.slots) {
+    slot.rules = slot_rules(source.lookup, slot.number);
+    ruled.add(std::move(slot));
+  }
+  settings.slots = std::move(ruled);
 }
 
 // ---- the table ----
 
 struct Setting {
-  std::array<std::string_view, 3> names;  // those it reads; unused places empty
+  std::array<std::string_view, 6> names;  // those it reads; unused places empty
   bool reader, chats, replay;             // which programs read it
-  void (*read)(const Lookup&, OperatorSettings&);
+  void (*read)(const Source&, OperatorSettings&);
 };
 
 // In the order they are checked: the signal files' folder first, as the channels' files lie in it.
@@ -211,6 +369,9 @@ constexpr Setting table[] = {
     {{"TELEGRAM_PROXY"}, true, true, false, read_proxy},
     {{"SIGNAL_FILE_HANDOFF"}, true, false, false, read_handoff},
     {{"SIGNAL_MAX_AGE"}, true, false, false, read_max_age},
+    // After the channels: each slot may have its own value, SYMBOL_MAP_2 for slot 2.
+    {{map_variable, prefix_variable, suffix_variable, allowed_variable, blocked_variable, ignore_variable}, true, false, true,
+     read_slot_rules},
 };
 
 bool used_by(const Setting& setting, SettingsUser user) {
@@ -224,27 +385,27 @@ bool used_by(const Setting& setting, SettingsUser user) {
 
 }  // namespace
 
-std::span<const std::string_view> setting_names() {
-  static const std::vector<std::string_view> names = [] {
-    std::vector<std::string_view> all;
-    for (const Setting& setting : table)
-      for (const std::string_view name : setting.names)
-        if (!name.empty()) all.push_back(name);
-    return all;
-  }();
-  return names;
+bool is_setting_name(std::string_view name) {
+  for (const Setting& setting : table)
+    for (const std::string_view known : setting.names)
+      if (!known.empty() && name == known) return true;
+  return slot_key(name).has_value();
 }
 
-OperatorSettings read_operator_settings(const EnvironmentLookup& lookup, SettingsUser user) {
+OperatorSettings read_operator_settings(const EnvironmentLookup& lookup, SettingsUser user, std::span<const std::string> names) {
   OperatorSettings settings;
   settings.slots = built_in_slots();
+  const Source source{lookup, names};
   for (const Setting& setting : table)
-    if (used_by(setting, user)) setting.read(lookup, settings);
+    if (used_by(setting, user)) setting.read(source, settings);
   settings.slots = with_signal_files(std::move(settings.slots), settings.signal_files_folder);
   return settings;
 }
 
 OperatorSettings operator_settings(SettingsUser user) {
   const std::string file{settings_file_name};
-  return read_operator_settings(environment_then_file(process_environment, read_settings_file(file, setting_names())), user);
+  SettingsValues values = read_settings_file(file, is_setting_name);
+  std::vector<std::string> names = environment_names();
+  for (const auto& [name, value] : values) names.push_back(name);
+  return read_operator_settings(environment_then_file(process_environment, std::move(values)), user, names);
 }

@@ -34,6 +34,8 @@ struct OperatorSettings {
   std::string signal_files_folder;
   /// CHANNELS, or CHANNEL_ID and CHANNEL_NAME (all three programs): the watched slots, slot 1
   /// first, each with its signal file in the signal files' folder; the built-in slot when unset.
+  /// Each with its own rules (the reader, signal-replay): SYMBOL_MAP, SYMBOL_PREFIX,
+  /// SYMBOL_SUFFIX, SYMBOLS_ALLOWED, SYMBOLS_BLOCKED, IGNORE_WORDS, or a slot's own SYMBOL_MAP_2.
   Slots slots;
   /// SIGNAL_FILE_HANDOFF (the reader): how long a slot's next command waits at most for the
   /// expert to take the previous one out of the signal file; zero: nothing waits.
@@ -43,13 +45,16 @@ struct OperatorSettings {
   std::chrono::seconds max_age{0};
 };
 
-/// Every setting's name, as the environment and the settings file give it.
-std::span<const std::string_view> setting_names();
+/// True for the name of a setting, as the environment and the settings file give it: one of the
+/// table's, or a slot's own value of one of the slots' rules ("SYMBOL_MAP_2").
+bool is_setting_name(std::string_view name);
 
-/// Reads, through `lookup`, the settings that `user` uses, and checks each. Throws
-/// std::runtime_error with one line naming the setting (and the entry, for a list), what is
-/// wrong and what is expected; never a secret's value.
-OperatorSettings read_operator_settings(const EnvironmentLookup& lookup, SettingsUser user);
+/// Reads, through `lookup`, the settings that `user` uses, and checks each; `names` are the
+/// names of every variable that the environment and the settings file set, for the check that
+/// each slot's own key names a slot. Throws std::runtime_error with one line naming the setting
+/// (and the entry, for a list), what is wrong and what is expected; never a secret's value.
+OperatorSettings read_operator_settings(const EnvironmentLookup& lookup, SettingsUser user,
+                                        std::span<const std::string> names = {});
 
 /// read_operator_settings of the process's environment, then signal-reader.env in the working
 /// folder. Throws as that does, and as read_settings_file does for a bad settings file.

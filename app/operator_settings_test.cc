@@ -291,7 +291,7 @@ TEST(OperatorSettings, TheEnvironmentGoesBeforeTheFileForEverySetting) {
   const std::string file = (dir / "signal-reader.env").string();
   std::ofstream(file, std::ios::binary) << "TELEGRAM_API_ID=1234567\nTELEGRAM_API_HASH=" << hash
                                         << "\nCHANNELS='7=Gold Room;8=Silver'\nUNRELATED=1\n";
-  const SettingsValues values = read_settings_file(file, setting_names());
+  const SettingsValues values = read_settings_file(file, is_setting_name);
   EXPECT_EQ(values.count("UNRELATED"), 0u);
   const OperatorSettings from_file = read_operator_settings(environment_then_file(lookup_in({}), values), SettingsUser::reader);
   EXPECT_EQ(from_file.credentials.api_id, 1234567);

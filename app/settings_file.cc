@@ -26,7 +26,8 @@ bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
 }  // namespace
 
-SettingsValues parse_settings(std::string_view text, const std::string& file_name, std::span<const std::string_view> keys) {
+SettingsValues parse_settings(std::string_view text, const std::string& file_name,
+                              const std::function<bool(std::string_view key)>& keeps) {
   // Notepad's "Unicode" is UTF-16: every line would be refused, so say what is wrong with the file.
   if (text.substr(0, 2) == "\xFF\xFE" || text.substr(0, 2) == "\xFE\xFF")
     throw std::runtime_error(file_name + ": saved as UTF-16 (Notepad's \"Unicode\"); save it as UTF-8 (Save as, Encoding: UTF-8)");
@@ -59,13 +60,12 @@ SettingsValues parse_settings(std::string_view text, const std::string& file_nam
       throw std::runtime_error(at_key + ": a value with a space or any of ' \" $ ` & ; | < > ( ) \\ in it must be in single quotes "
                                         "as a whole, as KEY='value'");
     }
-    for (const std::string_view known : keys)
-      if (key == known) values.insert_or_assign(std::string(key), std::string(value));
+    if (keeps(key)) values.insert_or_assign(std::string(key), std::string(value));
   }
   return values;
 }
 
-SettingsValues read_settings_file(const std::string& path, std::span<const std::string_view> keys) {
+SettingsValues read_settings_file(const std::string& path, const std::function<bool(std::string_view key)>& keeps) {
   errno = 0;
   std::FILE* file = std::fopen(path.c_str(), "rb");
   if (file == nullptr) {
@@ -80,7 +80,7 @@ SettingsValues read_settings_file(const std::string& path, std::span<const std::
   const int error = errno;
   std::fclose(file);
   if (failed) throw std::runtime_error("cannot read the settings file " + path + ": " + std::strerror(error));
-  return parse_settings(text, path, keys);
+  return parse_settings(text, path, keeps);
 }
 
 EnvironmentLookup environment_then_file(EnvironmentLookup environment, SettingsValues file) {

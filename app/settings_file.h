@@ -7,7 +7,6 @@
 #include <functional>
 #include <map>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 
@@ -23,15 +22,17 @@ using SettingsValues = std::map<std::string, std::string, std::less<>>;
 /// Reads the text of the settings file `file_name` (named in errors): `KEY=value` lines, ended
 /// by LF or CR LF, a UTF-8 byte-order mark at the start skipped, blank lines and lines whose
 /// first character is `#` skipped, a value in single quotes taken without them; a later line for
-/// the same key wins. Keeps only the `keys` given (the programs' settings); any other line is
-/// checked and then left out. Throws
-/// std::runtime_error naming the file, the line number and what is expected for a line that is
-/// no `KEY=value`, an unmatched quote or a value that needs quotes; never the line's text.
-SettingsValues parse_settings(std::string_view text, const std::string& file_name, std::span<const std::string_view> keys);
+/// the same key wins. Keeps only the keys that `keeps` accepts (the programs' settings); any
+/// other line is checked and then left out. Throws std::runtime_error naming the file, the line
+/// number and what is expected for a line that is no `KEY=value`, an unmatched quote or a value
+/// that needs quotes; never the line's text.
+SettingsValues parse_settings(std::string_view text, const std::string& file_name,
+                              const std::function<bool(std::string_view key)>& keeps);
 
-/// Reads and parses the settings file at `path`, keeping `keys`; nothing for a file that does not
-/// exist. Throws std::runtime_error as parse_settings does, or naming the file it cannot read.
-SettingsValues read_settings_file(const std::string& path, std::span<const std::string_view> keys);
+/// Reads and parses the settings file at `path`, keeping what `keeps` accepts; nothing for a
+/// file that does not exist. Throws std::runtime_error as parse_settings does, or naming the file
+/// it cannot read.
+SettingsValues read_settings_file(const std::string& path, const std::function<bool(std::string_view key)>& keeps);
 
 /// The operator's settings: a variable set in `environment` (also when empty), else the file's
 /// value, else nothing.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
@@ -13,7 +14,8 @@ namespace {
 
 constexpr const char* hash = "0123456789abcdef0123456789abcdef";
 // The keys the programs read; every other line is checked and left out.
-constexpr std::string_view keys[] = {"TELEGRAM_API_ID", "TELEGRAM_API_HASH", "TELEGRAM_PROXY", "SIGNAL_FILES_DIR"};
+constexpr std::string_view key_list[] = {"TELEGRAM_API_ID", "TELEGRAM_API_HASH", "TELEGRAM_PROXY", "SIGNAL_FILES_DIR"};
+bool keys(std::string_view key) { return std::find(std::begin(key_list), std::end(key_list), key) != std::end(key_list); }
 
 TEST(SettingsFile, ReadsWhatTheShellAndTheServiceManagerReadAlikeAndNamesTheBadLine) {
   struct Case {

@@ -1,6 +1,6 @@
 // The watched slots: one table, built once from the settings and passed down. Each slot has its
 // number (1 for the first, as the channel setting orders them), the chat it watches, the name
-// the console lines give it and the signal file its expert reads. Here too: which slot a
+// the console lines give it, the signal file its expert reads and the trader's own rules. Here too: which slot a
 // message's destination or an export's chat is, the signal files' names, and the built-in slot.
 #pragma once
 
@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "channels/destination.h"
+#include "channels/slot_rules.h"
 
 /// One watched slot.
 struct Slot {
@@ -21,6 +22,8 @@ struct Slot {
   std::string signal_file;  ///< the path of the file its expert reads, UTF-8
   /// 1 for the first slot, and so on; the table numbers its slots itself
   std::size_t number = 0;
+  /// the trader's own rules for the slot's commands; none set: each written as the rules make it
+  SlotRules rules{};
 };
 
 /// The watched slots, slot 1 first. A slot's number is its place in the table; its index,

@@ -36,12 +36,25 @@ std::string age_text(std::int64_t seconds) {
 
 // An /open made hours ago would open a trade at a price long gone; a command that manages a
 // trade is written whatever its age, as the expert may hold that trade.
-bool too_old_to_open(const IncomingMessage& post, const HandlerOutput& output, std::string& console) {
+bool too_old_to_open(const IncomingMessage& post, const HandlerOutput& output, std::string& console, HandlingOutcome& outcome) {
   if (output.max_age.count() == 0) return false;
   const std::int64_t age = output.clocks.telegram_seconds() - post.date;
   if (age <= output.max_age.count()) return false;
-  console += ("     not written: the post is " + age_text(age) + " old (SIGNAL_MAX_AGE=" +
-                 std::to_string(output.max_age.count()) + ")\n \n");
+  outcome.left_out = "not written: the post is " + age_text(age) + " old (SIGNAL_MAX_AGE=" + std::to_string(output.max_age.count()) + ")";
+  outcome.left_out_by = "SIGNAL_MAX_AGE";
+  console.append("     ").append(outcome.left_out).append("\n \n");
+  return true;
+}
+
+// The trader's lists, judged as the /open is made: one they keep out is written nowhere, waits
+// for no expert and is no command of the day.
+bool kept_out_by_lists(const Slot& slot, std::string_view signal, std::string& console, HandlingOutcome& outcome) {
+  std::string by;
+  const std::optional<std::string> why = kept_out(slot.rules, symbol_field(signal), by);
+  if (!why) return false;
+  outcome.left_out = "not written: " + *why;
+  outcome.left_out_by = by;
+  console.append("     ").append(outcome.left_out).append("\n \n");
   return true;
 }
 
@@ -59,6 +72,17 @@ void handle(const IncomingMessage& message, const HandlerOutput& output, Handlin
   outcome.slot = channel.number;
   std::string text = upper_case(message.text);
   std::string signal;
+  // A new post that holds one of the slot's ignored words is no signal: no rule runs. A reply
+  // never is ("close now, recap later" must close).
+  if (!message.fetch_replied) {
+    if (const std::optional<std::string_view> word = ignored_word(channel.rules, text)) {
+      outcome.left_out = "Post ignored from: " + channel.name + " (Received: " + timenow + "): it holds \"" +
+                         std::string(*word) + "\" (" + channel.rules.ignore_words_key + ")";
+      outcome.left_out_by = channel.rules.ignore_words_key;
+      console.append(outcome.left_out).push_back('\n');
+      return;
+    }
+  }
   if (!replied) {
     const ReaderRule& rule = post_rule();
     if (rule.condition(text)) {
@@ -77,7 +101,12 @@ void handle(const IncomingMessage& message, const HandlerOutput& output, Handlin
     }
   }
   if (signal.empty()) return;
-  if (!replied && too_old_to_open(message, output, console)) return;
+  if (!replied && kept_out_by_lists(channel, signal, console, outcome)) return;
+  if (!replied && too_old_to_open(message, output, console, outcome)) return;
+  // The broker's name of the symbol, in every command.
+  const SlotRules& rules = channel.rules;
+  if (!rules.symbol_map_key.empty() || !rules.prefix_key.empty() || !rules.suffix_key.empty())
+    signal = with_symbol(signal, broker_symbol(rules, symbol_field(signal)));
   if (output.handoff != nullptr) {
     if (const std::string lost = output.handoff->replacing(channel.number); !lost.empty()) {
       output.out << std::exchange(console, {});  // its lines come before the warning, as they always did

@@ -45,11 +45,19 @@ struct HandlingOutcome {
   /// why the signal file could not be written (then also the `failure`), empty when it was
   /// written or nothing was to be written
   std::string write_failure{};
+  /// what was said of a command or a post left out by a setting, as printed ("not written: ...",
+  /// "Post ignored from: ..."), and the setting's key ("SYMBOLS_BLOCKED_2", "IGNORE_WORDS",
+  /// "SIGNAL_MAX_AGE"); both empty when nothing was left out
+  std::string left_out{};
+  std::string left_out_by{};
 };
 
 /// Handles one message: keeps those of a watched channel, runs the reader rules in their order,
-/// prints the console report and writes the resulting signal line into the signal file.
-/// A failed parse, fetch or file write ends this message's handling with a report on `err`.
+/// prints the console report and writes the resulting signal line into the signal file, with
+/// the slot's own rules: a new post holding one of its ignored words is no signal, an /open of
+/// a symbol its lists keep out is not written, and the symbol of a command written is the
+/// broker's. A failed parse, fetch or file write ends this message's handling with a report on
+/// `err`.
 HandlingOutcome handle_message(const IncomingMessage& message, const HandlerOutput& output);
 
 /// Hears the outcome of each message handled, once its console lines are printed and its signal

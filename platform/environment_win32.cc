@@ -2,6 +2,9 @@
 
 #include <windows.h>
 
+#include <cwchar>
+#include <string_view>
+
 #include "platform/windows_text_win32.h"
 
 std::optional<std::string> environment_variable(const char* name) {
@@ -22,4 +25,19 @@ std::optional<std::string> environment_variable(const char* name) {
     }
     value.resize(size);  // too small: `size` counts the terminating null as well
   }
+}
+
+std::vector<std::string> environment_names() {
+  std::vector<std::string> names;
+  wchar_t* const block = GetEnvironmentStringsW();
+  if (block == nullptr) return names;
+  // NAME=value strings one after another, each ended by a null, the block by another. A name of
+  // its own that begins with "=" (a drive's folder, "=C:") is Windows' and no setting.
+  for (const wchar_t* entry = block; *entry != L'\0'; entry += std::wcslen(entry) + 1) {
+    const std::wstring_view text(entry);
+    const std::size_t equals = text.find(L'=', 1);
+    if (text.front() != L'=') names.push_back(utf8_of(std::wstring(text.substr(0, equals))));
+  }
+  FreeEnvironmentStringsW(block);
+  return names;
 }

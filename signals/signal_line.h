@@ -28,3 +28,12 @@ std::string signal_line(std::string_view command, std::initializer_list<std::str
 
 /// The trade id of a date: decimal whole seconds since the Unix epoch.
 std::string trade_id(std::int64_t date);
+
+/// The symbol field of signal line `line`: its first field, which may itself hold commas (a
+/// symbol taken unchanged from a post's symbol line), so the fields after it are counted from
+/// the end, by the shape of the line's command. Empty for a line of no known command.
+std::string_view symbol_field(std::string_view line);
+
+/// `line` with its symbol field replaced by `symbol`, every other field as it was; a line of no
+/// known command as it is.
+std::string with_symbol(std::string_view line, std::string_view symbol);
