@@ -1,6 +1,6 @@
 # End to end: the real signal-reader with the real TDLib, in a fresh directory, with no way to
 # reach Telegram (as in CI). Run by CTest as
-#   cmake -DREADER=<program> -DCASE=<offline_start|bad_credentials|settings_file|empty_input|own_folder> -DWORK_DIR=<dir> -P end_to_end_test.cmake
+#   cmake -DREADER=<program> -DCASE=<offline_start|bad_credentials|settings_file|empty_input|own_folder|slot_rules> -DWORK_DIR=<dir> -P end_to_end_test.cmake
 # and -DEMULATOR=<what runs the program when it was cross-built (Wine)>, empty for none;
 # -DTDLIB=<a libtdjson> -DTDLIB_NEEDED=<the library name the program needs> to run it on another
 # TDLib release than the one it was linked with (found first through the loader's path; the
@@ -60,7 +60,7 @@ endif()
 function(run_reader)
   string(TIMESTAMP started "%s")
   execute_process(
-    COMMAND ${isolate} ${CMAKE_COMMAND} -E env --unset=TELEGRAM_API_ID --unset=TELEGRAM_API_HASH --unset=TELEGRAM_PROXY --unset=SIGNAL_FILES_DIR --unset=CHANNELS --unset=CHANNEL_ID --unset=CHANNEL_NAME --unset=SIGNAL_FILE_HANDOFF --unset=SIGNAL_MAX_AGE ${tdlib_settings} ${ARGN} ${EMULATOR} ${READER}
+    COMMAND ${isolate} ${CMAKE_COMMAND} -E env --unset=TELEGRAM_API_ID --unset=TELEGRAM_API_HASH --unset=TELEGRAM_PROXY --unset=SIGNAL_FILES_DIR --unset=CHANNELS --unset=CHANNEL_ID --unset=CHANNEL_NAME --unset=SIGNAL_FILE_HANDOFF --unset=SIGNAL_MAX_AGE --unset=SYMBOL_MAP --unset=SYMBOL_PREFIX --unset=SYMBOL_SUFFIX --unset=SYMBOLS_ALLOWED --unset=SYMBOLS_BLOCKED --unset=IGNORE_WORDS ${tdlib_settings} ${ARGN} ${EMULATOR} ${READER}
     WORKING_DIRECTORY ${WORK_DIR}/run
     INPUT_FILE ${console_input}
     OUTPUT_VARIABLE output
@@ -211,7 +211,10 @@ elseif(CASE STREQUAL "settings_file")
     "a bad channel in the file|${file_credentials}CHANNELS='1385294675=Kestrave VIP<semicolon>8='\r\n|CHANNELS entry 2 '8=' has an empty name"
     "both forms of the channels, one in the environment|${file_credentials}CHANNELS='7=Gold'\r\n|both CHANNELS and CHANNEL_ID/CHANNEL_NAME are set|CHANNEL_ID=8"
     "a hand-over with a unit|${file_credentials}SIGNAL_FILE_HANDOFF=30s\r\n|SIGNAL_FILE_HANDOFF '30s' is malformed; expected a whole number of seconds from 1 to 3600"
-    "a largest age below a minute|${file_credentials}SIGNAL_MAX_AGE=30\r\n|SIGNAL_MAX_AGE '30' is malformed; expected a whole number of seconds from 60 to 604800")
+    "a largest age below a minute|${file_credentials}SIGNAL_MAX_AGE=30\r\n|SIGNAL_MAX_AGE '30' is malformed; expected a whole number of seconds from 60 to 604800"
+    "a slot's own key in the file for a slot there is not|${file_credentials}SYMBOL_SUFFIX_2=m\r\n|SYMBOL_SUFFIX_2 names no slot"
+    "a slot's own key in the environment for a slot there is not|${file_credentials}|SYMBOLS_BLOCKED_0 names no slot|SYMBOLS_BLOCKED_0=US30"
+    "a bad map|${file_credentials}SYMBOL_MAP='XAUUSD=GOLD<semicolon>GOLD'\r\n|SYMBOL_MAP entry 2 'GOLD' has no '='")
   foreach(variant IN LISTS variants)
     string(REPLACE "|" ";" parts "${variant}")
     list(POP_FRONT parts name text expected)
@@ -241,6 +244,22 @@ elseif(CASE STREQUAL "empty_input")
   endif()
   if(EXISTS ${WORK_DIR}/run/account.txt)
     fail("account.txt was written without an answer")
+  endif()
+
+elseif(CASE STREQUAL "slot_rules")
+  # A slot's own rules, from the file and from the environment, are said on stderr before
+  # anything else happens, in one line for the slot; standard output is as without them.
+  file(WRITE ${WORK_DIR}/run/signal-reader.env "SYMBOL_SUFFIX_1=m\n")
+  run_reader(TELEGRAM_API_ID=94575 TELEGRAM_API_HASH=${api_hash} SYMBOLS_BLOCKED=US30)
+  if(NOT status EQUAL 3)
+    fail("the phone prompt met an ended input; expected exit status 3 (a person must log in)")
+  endif()
+  if(NOT out STREQUAL "Enter the phone number of telegram account (with prefix +): ")
+    fail("stdout holds more than the prompt")
+  endif()
+  string(FIND "${err}" "INFO:app:slot 1 (Kestrave VIP): suffix \"m\", none of US30\n" at)
+  if(NOT at EQUAL 0)
+    fail("stderr does not begin with the slot's rules")
   endif()
 
 elseif(CASE STREQUAL "own_folder")

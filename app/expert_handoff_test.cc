@@ -133,7 +133,9 @@ class ExpertHandoff : public ::testing::Test {
   // messages of the channel were handled and TDLib is idle (or `stop_at` on the stand-in's clock).
   void run(std::size_t handled_count, std::chrono::seconds bound = 30s) {
     out.str("");
-    const Slots channels{{channel_id, "Kestrave VIP", signal_file().string()}};
+    Slot slot{channel_id, "Kestrave VIP", signal_file().string()};
+    slot.rules = rules;
+    const Slots channels{slot};
     td.clocks.stamp = "T";
     td.clocks.wall_from = [this] { return wall_clock(); };
     SignalFileHandoff handoff(channels, bound, td.clocks);
@@ -181,6 +183,7 @@ class ExpertHandoff : public ::testing::Test {
   std::function<void()> at_start;
   std::optional<FakeTdlib::Clock::time_point> stop_at;
   std::chrono::seconds max_age{0};
+  SlotRules rules;  // the slot's own
   bool wait_for_fill = false;  // a run ends only once it has asked for the history
   std::function<std::int64_t()> wall_clock = [] { return wall_time; };
   std::chrono::seconds late_after = 24h * 3650;
@@ -350,6 +353,43 @@ TEST_F(ExpertHandoff, AHandlingRunsOnTheFakeClocksAlone) {
   EXPECT_EQ(content_of_file(signal_file()), open_of(then - 30));
   EXPECT_EQ(err.str(), "");
   EXPECT_LT(td.clocks.steady - FakeTdlib::Clock::time_point{}, 60s) << "the waits on the stand-in's clock";
+}
+
+// The slot's own rules on the live path, over a gap from the history: a mapped post and its
+// reply, a blocked post and its reply (whose command is written), a post with an ignored word.
+// Each message moves the mark, so the next start hands none of them over again.
+TEST_F(ExpertHandoff, TheSlotsOwnRulesOnTheLivePathAndNothingComesAgain) {
+  rules.symbol_map = {{"XAUUSD", "GOLD"}};
+  rules.symbol_map_key = "SYMBOL_MAP";
+  rules.suffix = "m";
+  rules.suffix_key = "SYMBOL_SUFFIX";
+  rules.blocked = {"US30"};
+  rules.blocked_key = "SYMBOLS_BLOCKED";
+  rules.ignore_words = {"WEEKLY RECAP"};
+  rules.ignore_words_key = "IGNORE_WORDS";
+  td.on_idle = [this] { fs::remove(signal_file()); };  // an expert that takes each at once
+  const auto post = [](std::int64_t n, const char* text) {
+    return FakeTdlib::message(channel_chat, nth(n), dated(n), FakeTdlib::text(text));
+  };
+  at_start = [&] { td.update(td.history.deliver(post(1, "good morning"))); };
+  run(1);
+  td.history.add(post(2, "XAUUSD | BUY @ 2300"));
+  td.history.add(close_reply(3, 2));
+  td.history.add(post(4, "US30 | BUY @ 42000"));
+  td.history.add(close_reply(5, 4));
+  td.history.add(post(6, "Weekly recap: EURUSD BUY @ 1.0800 was +40 pips"));
+  at_start = nullptr;
+  run(5);
+  EXPECT_THAT(sent_lines(), ElementsAreArray({"/open GOLD,BUY,0,0,0,-1,-1," + std::to_string(dated(2)), "/close GOLD," +
+                                              std::to_string(dated(2)), "/close US30m," + std::to_string(dated(4))}));
+  EXPECT_THAT(out.str(), HasSubstr("Received trade signal from: Kestrave VIP (Received: T)\n"
+                                   "     not written: US30 is kept out by SYMBOLS_BLOCKED\n \n"));
+  EXPECT_THAT(out.str(), HasSubstr("Post ignored from: Kestrave VIP (Received: T): it holds \"WEEKLY RECAP\" (IGNORE_WORDS)\n"));
+  EXPECT_EQ(content_of_file(fs::path(mark_path(database(), 1))), mark_text({channel_chat, nth(6)}));
+
+  wait_for_fill = true;
+  run(0);
+  EXPECT_EQ(out.str(), "") << "nothing of the gap comes again";
 }
 
 }  // namespace

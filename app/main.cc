@@ -19,6 +19,8 @@ namespace {
 
 int read_signals(const OperatorSettings& settings, Clocks& clocks) {
   const Slots& slots = settings.slots;
+  // What the trader set for the slots' commands, before anything is handled.
+  std::cerr << slot_rules_report(slots) << std::flush;
   std::vector<std::string> names;
   for (const Slot& slot : slots) names.push_back(slot.name);
   // Under a service manager: readiness, a status line, liveness from every wait, the stop; on

@@ -232,11 +232,12 @@ std::optional<std::pair<std::string_view, std::string_view>> slot_key(std::strin
 }
 
 // A slot's own key must name one of the slots: a key the reader would never read is refused
-// rather than left without a word, in the environment and in the file alike.
-void check_slot_keys(std::span<const std::string> names, std::size_t slots) {
-  for (const std::string& name : names) {
+// rather than left without a word, in the environment and in the file alike. An empty one is
+// unset, as every setting.
+void check_slot_keys(const Source& source, std::size_t slots) {
+  for (const std::string& name : source.names) {
     const auto key = slot_key(name);
-    if (!key) continue;
+    if (!key || !given(source.lookup, name.c_str())) continue;
     const std::optional<std::int64_t> number = plain_number(key->second);
     if (number && *number >= 1 && static_cast<std::size_t>(*number) <= slots) continue;
     refuse(name + " names no slot: a slot's own " + std::string(key->first) + " takes the slot's number after the _, " +
@@ -344,7 +345,7 @@ SlotRules slot_rules(const Lookup& lookup, std::size_t slot) {
 }
 
 void read_slot_rules(const Source& source, OperatorSettings& settings) {
-  check_slot_keys(source.names, settings.slots.size());
+  check_slot_keys(source, settings.slots.size());
   Slots ruled;
   for (Slot slot : settings.slots) {
     slot.rules = slot_rules(source.lookup, slot.number);
@@ -400,6 +401,14 @@ OperatorSettings read_operator_settings(const EnvironmentLookup& lookup, Setting
     if (used_by(setting, user)) setting.read(source, settings);
   settings.slots = with_signal_files(std::move(settings.slots), settings.signal_files_folder);
   return settings;
+}
+
+std::string slot_rules_report(const Slots& slots) {
+  std::string report;
+  for (const Slot& slot : slots)
+    if (slot.rules.any())
+      report += "INFO:app:slot " + std::to_string(slot.number) + " (" + slot.name + "): " + rules_in_force(slot.rules) + "\n";
+  return report;
 }
 
 OperatorSettings operator_settings(SettingsUser user) {

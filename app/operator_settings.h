@@ -56,6 +56,11 @@ bool is_setting_name(std::string_view name);
 OperatorSettings read_operator_settings(const EnvironmentLookup& lookup, SettingsUser user,
                                         std::span<const std::string> names = {});
 
+/// One diagnostic line for each slot with any of its own rules set, saying what is in force
+/// ("INFO:app:slot 1 (Kestrave VIP): 3 symbols mapped, suffix \"m\", 2 words ignored\n"); ""
+/// when no slot has any.
+std::string slot_rules_report(const Slots& slots);
+
 /// read_operator_settings of the process's environment, then signal-reader.env in the working
 /// folder. Throws as that does, and as read_settings_file does for a bad settings file.
 OperatorSettings operator_settings(SettingsUser user);

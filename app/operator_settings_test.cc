@@ -203,6 +203,126 @@ TEST(OperatorSettings, TheChannelsInEitherFormTheBuiltInOneWhenUnsetAndEachBadEn
   }
 }
 
+// A slot's rules in a few words: "map XAUUSD=GOLD (SYMBOL_MAP); suffix m (SYMBOL_SUFFIX_2)"...
+std::string rules_of(const SlotRules& rules) {
+  std::vector<std::string> parts;
+  const auto list = [](const std::vector<std::string>& entries) {
+    std::string text;
+    for (const std::string& entry : entries) text.append(text.empty() ? "" : ",").append(entry);
+    return text;
+  };
+  if (!rules.symbol_map_key.empty()) {
+    std::string map;
+    for (const SlotRules::Renamed& renamed : rules.symbol_map) map.append(map.empty() ? "" : ",").append(renamed.from + "=" + renamed.to);
+    parts.push_back("map " + map + " (" + rules.symbol_map_key + ")");
+  }
+  if (!rules.prefix_key.empty()) parts.push_back("prefix " + rules.prefix + " (" + rules.prefix_key + ")");
+  if (!rules.suffix_key.empty()) parts.push_back("suffix " + rules.suffix + " (" + rules.suffix_key + ")");
+  if (!rules.allowed_key.empty()) parts.push_back("only " + list(rules.allowed) + " (" + rules.allowed_key + ")");
+  if (!rules.blocked_key.empty()) parts.push_back("not " + list(rules.blocked) + " (" + rules.blocked_key + ")");
+  if (!rules.ignore_words_key.empty()) parts.push_back("ignore " + list(rules.ignore_words) + " (" + rules.ignore_words_key + ")");
+  std::string text;
+  for (const std::string& part : parts) text.append(text.empty() ? "" : "; ").append(part);
+  return text;
+}
+
+// The names a settings map sets, as the environment and the file give them.
+std::vector<std::string> names_of(const Settings& settings) {
+  std::vector<std::string> names;
+  for (const auto& [name, value] : settings) names.push_back(name);
+  return names;
+}
+
+// The slots' own rules: each setting's forms, a slot's own value over the one for every slot (an
+// empty one leaving that in force), and every bad form with its line, in each program that
+// reads them; signal-chats reads none.
+TEST(OperatorSettings, TheSlotsOwnRulesTheirFormsAndEachBadEntryNamed) {
+  struct Case {
+    const char* name;
+    Settings settings;
+    std::vector<std::string> rules;  // each slot's; empty: a failure is expected
+    std::string failure;
+  };
+  const Settings two = {{"CHANNELS", "7=A;8=B"}};
+  const auto with = [&two](Settings more) {
+    more.insert(two.begin(), two.end());
+    return more;
+  };
+  const std::vector<Case> cases = {
+      {"none set", two, {"", ""}, ""},
+      {"a map for every slot", with({{"SYMBOL_MAP", " xauusd = GOLD ;US30=DJ30.cash;"}}),
+       {"map XAUUSD=GOLD,US30=DJ30.cash (SYMBOL_MAP)", "map XAUUSD=GOLD,US30=DJ30.cash (SYMBOL_MAP)"}, ""},
+      {"a slot's own map", with({{"SYMBOL_MAP", "XAUUSD=GOLD"}, {"SYMBOL_MAP_2", "XAUUSD=XAUUSD.pro"}}),
+       {"map XAUUSD=GOLD (SYMBOL_MAP)", "map XAUUSD=XAUUSD.pro (SYMBOL_MAP_2)"}, ""},
+      {"an empty slot value leaves the general one", with({{"SYMBOL_SUFFIX", "m"}, {"SYMBOL_SUFFIX_1", ""}}),
+       {"suffix m (SYMBOL_SUFFIX)", "suffix m (SYMBOL_SUFFIX)"}, ""},
+      {"prefix and suffix", with({{"SYMBOL_PREFIX_1", " i. "}, {"SYMBOL_SUFFIX_2", ".a"}}),
+       {"prefix i. (SYMBOL_PREFIX_1)", "suffix .a (SYMBOL_SUFFIX_2)"}, ""},
+      {"lists, one a slot", with({{"SYMBOLS_ALLOWED_1", "eurusd; xauusd"}, {"SYMBOLS_BLOCKED_2", "US30;BTCUSD"}}),
+       {"only EURUSD,XAUUSD (SYMBOLS_ALLOWED_1)", "not US30,BTCUSD (SYMBOLS_BLOCKED_2)"}, ""},
+      {"words, spaces inside kept", with({{"IGNORE_WORDS", "weekly recap;  Report ;"}}),
+       {"ignore WEEKLY RECAP,REPORT (IGNORE_WORDS)", "ignore WEEKLY RECAP,REPORT (IGNORE_WORDS)"}, ""},
+      {"a map entry without =", with({{"SYMBOL_MAP", "XAUUSD=GOLD;US30"}}), {},
+       "SYMBOL_MAP entry 2 'US30' has no '='; expected FROM=TO, the symbol as the reader reads it and the broker's name for it, "
+       "separated by ';'"},
+      {"a map entry with an empty side", with({{"SYMBOL_MAP_2", "XAUUSD= "}}), {},
+       "SYMBOL_MAP_2 entry 1 'XAUUSD=' has an empty side; expected FROM=TO, the symbol as the reader reads it and the broker's "
+       "name for it"},
+      {"a symbol mapped twice", with({{"SYMBOL_MAP", "XAUUSD=GOLD;xauusd=XAU"}}), {},
+       "SYMBOL_MAP entry 2 'xauusd=XAU' maps XAUUSD again (entry 1); each symbol is mapped once"},
+      {"a name with a comma", with({{"SYMBOL_MAP", "XAUUSD=GO,LD"}}), {},
+       "SYMBOL_MAP entry 1 'XAUUSD=GO,LD': the broker's name holds a ','; it may hold no ',', space, ';' or control character"},
+      {"a name with a space", with({{"SYMBOL_MAP", "XAUUSD=GOLD SPOT"}}), {},
+       "SYMBOL_MAP entry 1 'XAUUSD=GOLD SPOT': the broker's name holds a space; it may hold no ',', space, ';' or control "
+       "character"},
+      {"a suffix with a control character", with({{"SYMBOL_SUFFIX", "m\x01"}}), {},
+       "SYMBOL_SUFFIX 'm\x01' holds a control character; it may hold no ',', space, ';' or control character"},
+      {"a prefix with a comma", with({{"SYMBOL_PREFIX_2", "a,"}}), {},
+       "SYMBOL_PREFIX_2 'a,' holds a ','; it may hold no ',', space, ';' or control character"},
+      {"both lists for a slot", with({{"SYMBOLS_ALLOWED", "EURUSD"}, {"SYMBOLS_BLOCKED_2", "US30"}}), {},
+       "SYMBOLS_ALLOWED and SYMBOLS_BLOCKED_2 are both set for slot 2; give one of them: the only symbols whose /open is "
+       "written, or the symbols whose /open is not"},
+      {"a slot past the last", with({{"SYMBOL_MAP_3", "A=B"}}), {},
+       "SYMBOL_MAP_3 names no slot: a slot's own SYMBOL_MAP takes the slot's number after the _, 1 to 2 as CHANNELS orders "
+       "the slots, with no leading zero"},
+      {"slot 0", with({{"IGNORE_WORDS_0", "X"}}), {},
+       "IGNORE_WORDS_0 names no slot: a slot's own IGNORE_WORDS takes the slot's number after the _, 1 to 2 as CHANNELS orders "
+       "the slots, with no leading zero"},
+      {"a leading zero", with({{"SYMBOLS_BLOCKED_01", "X"}}), {},
+       "SYMBOLS_BLOCKED_01 names no slot: a slot's own SYMBOLS_BLOCKED takes the slot's number after the _, 1 to 2 as CHANNELS "
+       "orders the slots, with no leading zero"},
+      {"the one built-in slot", {{"SYMBOL_SUFFIX_2", "m"}}, {}, "SYMBOL_SUFFIX_2 names no slot: a slot's own SYMBOL_SUFFIX takes "
+       "the slot's number after the _, 1 for the one slot, with no leading zero"},
+      {"an empty key of a slot past the last is unset", with({{"SYMBOL_MAP_9", ""}}), {"", ""}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<std::string> names = names_of(c.settings);
+    for (const SettingsUser user : {SettingsUser::reader, SettingsUser::replay}) {
+      try {
+        const OperatorSettings settings = read_operator_settings(lookup_in(with_credentials(c.settings)), user, names);
+        std::vector<std::string> rules;
+        for (const Slot& slot : settings.slots) rules.push_back(rules_of(slot.rules));
+        EXPECT_EQ(rules, c.rules);
+      } catch (const std::runtime_error& failure) {
+        EXPECT_TRUE(c.rules.empty()) << failure.what();
+        EXPECT_EQ(failure.what(), c.failure);
+      }
+    }
+    EXPECT_NO_THROW(read_operator_settings(lookup_in(with_credentials(c.settings)), SettingsUser::chats, names))
+        << "signal-chats reads none of them";
+  }
+}
+
+// The file keeps a slot's own key, so that one naming no slot is refused rather than dropped.
+TEST(OperatorSettings, TheFileKeepsTheSlotsOwnKeys) {
+  EXPECT_TRUE(is_setting_name("SYMBOL_MAP_2"));
+  EXPECT_TRUE(is_setting_name("SYMBOLS_BLOCKED_07"));
+  EXPECT_TRUE(is_setting_name("IGNORE_WORDS"));
+  EXPECT_FALSE(is_setting_name("SYMBOL_MAPS"));
+  EXPECT_FALSE(is_setting_name("JAVA_OPTS"));
+}
+
 TEST(OperatorSettings, EachProgramChecksOnlyWhatItUses) {
   // The replay needs no credentials and no folder; signal-chats no folder; the reader all.
   const Settings bad_but_unused = {{"SIGNAL_FILES_DIR", "/no/such/folder"}, {"TELEGRAM_PROXY", "bogus"}, {"CHANNELS", "7=A"}};

@@ -386,3 +386,81 @@ TEST_F(Handler, ACommandOverOneTheExpertNeverTookOutSaysWhichWasLost) {
                         "seconds; it is replaced by the next\n");
   EXPECT_EQ(file_content(), "/breakeven EURUSD,1700000000");
 }
+
+// The slot's own rules, one row a command kind: the lists keep out an /open alone, with one line
+// in place of its MT4 line; a post with an ignored word runs no rule; every command written
+// carries the broker's symbol, the line shown as written; a reply is never ignored.
+TEST_F(Handler, TheSlotsOwnRulesLeaveOutOnlyOpensAndNameEveryCommandsSymbolTheBrokersWay) {
+  SlotRules broker;
+  broker.symbol_map = {{"XAUUSD", "GOLD"}};
+  broker.symbol_map_key = "SYMBOL_MAP";
+  broker.suffix = "m";
+  broker.suffix_key = "SYMBOL_SUFFIX";
+  broker.blocked = {"US30"};
+  broker.blocked_key = "SYMBOLS_BLOCKED";
+  broker.ignore_words = {"RECAP"};
+  broker.ignore_words_key = "IGNORE_WORDS_1";
+  SlotRules only_gold;
+  only_gold.allowed = {"XAUUSD"};
+  only_gold.allowed_key = "SYMBOLS_ALLOWED";
+  const std::string ignored = "Post ignored from: Kestrave VIP (Received: 2026.01.02 03:04:05): it holds \"RECAP\" (IGNORE_WORDS_1)\n";
+  struct Case {
+    const char* name;
+    const SlotRules& rules;
+    IncomingMessage message;
+    std::string console;
+    const char* written;  // empty: nothing
+    const char* left_out_by;
+  };
+  const Case cases[] = {
+      {"an open, mapped", broker, post("xauusd | buy @ 2300"),
+       line_of("Received trade signal from: ") + signal_report("/open GOLD,BUY,0,0,0,-1,-1,1700000000"),
+       "/open GOLD,BUY,0,0,0,-1,-1,1700000000", ""},
+      {"an open, suffixed", broker, post("eurusd | sell @ 1.09"),
+       line_of("Received trade signal from: ") + signal_report("/open EURUSDm,SELL,0,0,0,-1,-1,1700000000"),
+       "/open EURUSDm,SELL,0,0,0,-1,-1,1700000000", ""},
+      {"an open kept out", broker, post("us30 | buy @ 42000"),
+       line_of("Received trade signal from: ") + "     not written: US30 is kept out by SYMBOLS_BLOCKED\n \n", "", "SYMBOLS_BLOCKED"},
+      {"an open not allowed", only_gold, post("us30 | buy @ 42000"),
+       line_of("Received trade signal from: ") + "     not written: US30 is not among SYMBOLS_ALLOWED\n \n", "", "SYMBOLS_ALLOWED"},
+      {"an open of no symbol, not allowed", only_gold, post("buy now @ 1"),
+       line_of("Received trade signal from: ") + "     not written: the empty symbol is not among SYMBOLS_ALLOWED\n \n", "",
+       "SYMBOLS_ALLOWED"},
+      {"an open allowed", only_gold, post("Xauusd | sell @ 2300"),
+       line_of("Received trade signal from: ") + signal_report("/open XAUUSD,SELL,0,0,0,-1,-1,1700000000"),
+       "/open XAUUSD,SELL,0,0,0,-1,-1,1700000000", ""},
+      {"a post with an ignored word", broker, post("weekly recap: eurusd buy @ 1.08 was +40 pips"), ignored, "", "IGNORE_WORDS_1"},
+      {"chatter with an ignored word", broker, post("recap at 5"), ignored, "", "IGNORE_WORDS_1"},
+      {"a close of a blocked symbol", broker, reply("close now, recap later", "us30 | buy @ 42000"),
+       line_of("Received trade close from: ") + signal_report("/close US30m,1700000000"), "/close US30m,1700000000", ""},
+      {"a close of a symbol not allowed", only_gold, reply("close", "us30 | buy @ 42000"),
+       line_of("Received trade close from: ") + signal_report("/close US30,1700000000"), "/close US30,1700000000", ""},
+      {"a half close, mapped", broker, reply("close half", "xauusd | buy @ 2300"),
+       line_of("Received trade half close from: ") + signal_report("/closehalf GOLD,1700000000"), "/closehalf GOLD,1700000000", ""},
+      {"a partial close and BE", broker, reply("close part, move to break even", "eurusd | buy @ 1.1"),
+       line_of("Received trade partial close and BE from: ") + signal_report("/closepartialbe EURUSDm,1700000000"),
+       "/closepartialbe EURUSDm,1700000000", ""},
+      {"an update", broker, reply("move sl to 2290", "xauusd | buy @ 2300"),
+       line_of("Received trade update from: ") + signal_report("/update GOLD,SL,2290,1700000000"), "/update GOLD,SL,2290,1700000000",
+       ""},
+      {"a break-even", broker, reply("move sl to entry", "us30 | buy @ 42000"),
+       line_of("Received trade breakeven from: ") + signal_report("/breakeven US30m,1700000000"), "/breakeven US30m,1700000000", ""},
+      {"a delete", broker, reply("cancel", "eurusd | buy limit @ 1.1"),
+       line_of("Received trade delete from: ") + signal_report("/delete EURUSDm,1700000000"), "/delete EURUSDm,1700000000", ""},
+      {"a close of no symbol stays empty", broker, reply("close", "good morning"),
+       line_of("Received trade close from: ") + signal_report("/close ,1700000000"), "/close ,1700000000", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(file_);
+    out_.str("");
+    Slot slot{idChannel1, std::string(nameChannel1), file_};
+    slot.rules = c.rules;
+    const HandlingOutcome outcome = handle_taken(c.message, HandlerOutput{out_, err_, Slots{slot}, clocks_});
+    EXPECT_EQ(out_.str(), c.console);
+    EXPECT_EQ(outcome.written, c.written) << "nothing left out is recorded as written";
+    EXPECT_EQ(outcome.left_out_by, c.left_out_by);
+    EXPECT_EQ(fs::exists(file_) ? file_content() : "", c.written);
+    EXPECT_EQ(err_.str(), "");
+  }
+}

@@ -29,7 +29,8 @@
 # left in WORK as actual.out / actual.err for comparison (or to take as the new expectation).
 cmake_minimum_required(VERSION 3.22)
 # The channels are read at run time: only what the test gives reaches the program.
-set(channel_environment --unset=CHANNELS --unset=CHANNEL_ID --unset=CHANNEL_NAME)
+set(channel_environment --unset=CHANNELS --unset=CHANNEL_ID --unset=CHANNEL_NAME --unset=SYMBOL_MAP --unset=SYMBOL_PREFIX
+    --unset=SYMBOL_SUFFIX --unset=SYMBOLS_ALLOWED --unset=SYMBOLS_BLOCKED --unset=IGNORE_WORDS)
 if(DEFINED CHANNEL_ID)
   list(APPEND channel_environment "CHANNEL_ID=${CHANNEL_ID}" "CHANNEL_NAME=${CHANNEL_NAME}")
 else()

@@ -79,6 +79,7 @@ void count_handling(ReplayTally& tally, std::int64_t id, const HandlingOutcome& 
     if (outcome.slot > 0) count_command(tally.written_by_slot[outcome.slot - 1], command);
   }
   if (!outcome.failure.empty()) tally.failed.push_back(id);
+  if (!outcome.left_out_by.empty()) count_command(tally.left_out, outcome.left_out_by);
 }
 
 std::string replay_summary(const ReplayTally& tally, const std::string& name, const Slots& channels) {
@@ -99,6 +100,9 @@ std::string replay_summary(const ReplayTally& tally, const std::string& name, co
       add_commands(out, written);
     }
   }
+  // What the slots' own rules left out, by the setting that did (only where one did).
+  for (const auto& [setting, count] : tally.left_out)
+    add_count(out, (setting.starts_with("IGNORE_WORDS") ? "ignored by " : "kept out by ") + setting, count);
   add_count(out, "failures", tally.failed.size());
   if (!tally.failed.empty()) {
     out.append("    message ids:");

@@ -19,6 +19,8 @@ struct ReplayTally {
   std::vector<std::int64_t> failed;  ///< ids of the messages whose handling failed, in order
   /// signal lines written, by slot (index 0 is slot 1) and command
   std::vector<std::map<std::string, std::size_t, std::less<>>> written_by_slot;
+  /// messages whose command or post a slot's own rules left out, by the setting's key
+  std::map<std::string, std::size_t, std::less<>> left_out;
   std::optional<std::int64_t> first_date, last_date;  ///< of the first and the last message read
 };
 

@@ -136,6 +136,8 @@ void write_page_row(std::ostream& page, const PageRow& row) {
   if (!outcome.failure.empty()) {
     out.append("failed: ");
     append_escaped(out, outcome.failure);
+  } else if (!outcome.left_out.empty()) {
+    append_escaped(out, outcome.left_out);
   } else {
     append_escaped(out, outcome.written);
   }

@@ -69,7 +69,8 @@ int main(int argc, char** argv) {
   if (const int* status = std::get_if<int>(&read)) return *status;
   const ReplayCommand& command = std::get<ReplayCommand>(read);
   // The watched channels as the reader takes them, so that an export goes to its channel's
-  // slot; the signal files land in the working folder, the replay's own scratch folder.
+  // slot, with the slots' own rules; the signal files land in the working folder, the replay's
+  // own scratch folder.
   ReplaySetup setup;
   try {
     setup.slots = operator_settings(SettingsUser::replay).slots;
@@ -77,6 +78,7 @@ int main(int argc, char** argv) {
     std::cerr << "signal-replay: " << failure.what() << "\n";
     return 1;
   }
+  std::cerr << slot_rules_report(setup.slots) << std::flush;
 
   std::string path = command.file;
   std::ifstream file;
