@@ -39,9 +39,25 @@ IncomingMessage reply_to_signal(const char* text) {
 // change of the rules that turned a signal into chatter would otherwise time another path.
 enum class Outcome { writes, writes_nothing, ignored };
 
-void run(benchmark::State& state, const IncomingMessage& m, Outcome expected = Outcome::writes) {
+// The slot's own rules as a trader with a broker of its own sets them: a map of a few symbols, a
+// suffix, a list of symbols kept out and a few ignored words.
+Slots with_rules() {
+  Slot slot = built_in_slots().front();
+  SlotRules& rules = slot.rules;
+  rules.symbol_map = {{"XAUUSD", "GOLD"}, {"US30", "DJ30.cash"}, {"NAS100", "USTEC"}};
+  rules.symbol_map_key = "SYMBOL_MAP";
+  rules.suffix = "m";
+  rules.suffix_key = "SYMBOL_SUFFIX";
+  rules.blocked = {"BTCUSD", "ETHUSD", "XRPUSD"};
+  rules.blocked_key = "SYMBOLS_BLOCKED";
+  rules.ignore_words = {"WEEKLY RECAP", "RESULTS", "PERFORMANCE"};
+  rules.ignore_words_key = "IGNORE_WORDS";
+  return Slots{slot};
+}
+
+void run(benchmark::State& state, const IncomingMessage& m, Outcome expected = Outcome::writes, const Slots& slots = built_in_slots()) {
   std::ostream discard(nullptr);
-  const HandlerOutput output{discard, discard, built_in_slots(), system_clocks(), [](const std::string&, std::string_view) {}};
+  const HandlerOutput output{discard, discard, slots, system_clocks(), [](const std::string&, std::string_view) {}};
   const HandlingOutcome first = handle_message(m, output);
   const Outcome got = !first.watched ? Outcome::ignored : first.written.empty() ? Outcome::writes_nothing : Outcome::writes;
   if (got != expected) {
@@ -54,6 +70,14 @@ void run(benchmark::State& state, const IncomingMessage& m, Outcome expected = O
 }
 
 void BM_SignalPost(benchmark::State& state) { run(state, message(signal_post)); }
+// The same messages with the slot's own rules set: what they cost on each.
+void BM_SignalPostWithRules(benchmark::State& state) { run(state, message(signal_post), Outcome::writes, with_rules()); }
+void BM_ReplyCloseHalfBreakEvenWithRules(benchmark::State& state) {
+  run(state, reply_to_signal("Close half and move SL to entry"), Outcome::writes, with_rules());
+}
+void BM_ChannelChatterWithRules(benchmark::State& state) {
+  run(state, message("Good morning traders! Markets open in 1 hour."), Outcome::writes_nothing, with_rules());
+}
 void BM_ReplyCloseHalfBreakEven(benchmark::State& state) { run(state, reply_to_signal("Close half and move SL to entry")); }
 void BM_ReplyUpdate(benchmark::State& state) { run(state, reply_to_signal("move sl to 1.0920")); }
 void BM_OtherChat(benchmark::State& state) { run(state, message(signal_post, {PeerKind::peerUser, 42}), Outcome::ignored); }
@@ -99,6 +123,9 @@ BENCHMARK(BM_LongPost4096);
 BENCHMARK(BM_HugeTextManyLines)->RangeMultiplier(2)->Range(4096, 32768)->Complexity();
 BENCHMARK(BM_HugeReplyOneLine)->RangeMultiplier(2)->Range(4096, 32768)->Complexity();
 BENCHMARK(BM_SignalPost);
+BENCHMARK(BM_SignalPostWithRules);
+BENCHMARK(BM_ReplyCloseHalfBreakEvenWithRules);
+BENCHMARK(BM_ChannelChatterWithRules);
 BENCHMARK(BM_ReplyCloseHalfBreakEven);
 BENCHMARK(BM_ReplyUpdate);
 BENCHMARK(BM_OtherChat);
