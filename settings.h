@@ -70,6 +70,22 @@ inline constexpr std::chrono::seconds late_after{60};
 /// of a chat list: TDLib's largest page.
 inline constexpr int tdlib_page = 100;
 
+// ---- the notifications ----
+
+/// A notification to Saved Messages is scheduled this long after Telegram's time: Telegram then
+/// delivers it as a reminder, with an alert on the account's own devices.
+inline constexpr std::chrono::seconds reminder_delay{30};
+/// At most one notification goes out this often; what comes meanwhile is gathered into the next.
+inline constexpr std::chrono::seconds notification_pace{3};
+/// The most notifications kept waiting; the rest are counted.
+inline constexpr std::size_t notifications_kept = 50;
+/// The longest notification, in bytes: a Telegram message holds 4,096 characters.
+inline constexpr std::size_t notification_size = 4000;
+/// The longest wait for a last notification before the reader ends with a failure.
+inline constexpr std::chrono::seconds last_notification_wait{5};
+/// A link down longer than this is told, once it is back.
+inline constexpr std::chrono::seconds outage_told_after{120};
+
 // ---- the service's status and the window's title ----
 
 /// How often, while nothing is written, the title looks whether a new local day has begun.

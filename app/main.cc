@@ -5,12 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "app/notifications.h"
 #include "app/service_status.h"
 #include "app/supervision.h"
 #include "app/telegram_start.h"
 #include "intake/event_handler.h"
 #include "intake/signal_file_handoff.h"
 #include "platform/console_title.h"
+#include "platform/environment.h"
 #include "platform/service_manager.h"
 #include "platform/stop_signal.h"
 #include "settings.h"
@@ -31,20 +33,35 @@ int read_signals(const OperatorSettings& settings, Clocks& clocks) {
   // message until it has.
   std::optional<SignalFileHandoff> handoff;
   if (settings.handoff.count() > 0) handoff.emplace(slots, settings.handoff, clocks, &service);
-  // The service's status observes the handling, the client and supervision; the pause between
-  // attempts tells it of its wait itself, as it sleeps. The handler that the client calls with
-  // each message writes to the console and the slots' signal files.
+  // Where the trader asked for them, the notifications through Telegram.
+  std::optional<Notifier> notifier;
+  if (settings.notify.any()) notifier.emplace(settings.notify_about, slots, clocks, host_name());
+  // The service's status, and the notifier, observe the handling, the client and supervision;
+  // the pause between attempts tells the status of its wait itself, as it sleeps. The handler
+  // that the client calls with each message writes to the console and the slots' signal files.
   HandlerOutput output{std::cout, std::cerr, slots, clocks};
   output.handoff = handoff ? &*handoff : nullptr;
   output.max_age = settings.max_age;
-  const EventHandler my_event_handler{std::move(output), {&service}};
+  std::vector<HandlingObserver*> handling_observers{&service};
+  std::vector<ClientObserver*> client_observers{&service};
+  std::vector<SupervisionObserver*> supervision_observers{&service};
+  if (notifier) {
+    handling_observers.push_back(&*notifier);
+    client_observers.push_back(&*notifier);
+    supervision_observers.push_back(&*notifier);
+  }
+  ClientObservers client_heard(std::move(client_observers));
+  SupervisionObservers supervision_heard(std::move(supervision_observers));
+  const EventHandler my_event_handler{std::move(output), std::move(handling_observers)};
   const SupervisionIo io{std::cout, std::cerr,
                          [&service] { pause_unless_stopped(reconnect_pause, [&service] { service.waiting(); }); }, clocks,
-                         &service};
+                         &supervision_heard};
   TdlibSettings client_settings;
   client_settings.hand_over_gate = handoff ? &*handoff : nullptr;
+  client_settings.notify = settings.notify;
   // The phone number and the client; then the start (login, channels) and the run.
-  TelegramStart telegram = open_telegram(settings, slots, std::cout, clocks, std::move(client_settings), &service);
+  TelegramStart telegram = open_telegram(settings, slots, std::cout, clocks, std::move(client_settings), &client_heard);
+  if (notifier) notifier->send_through(*telegram.client);
   const int status = run_reader(*telegram.client, telegram.phone_number, my_event_handler, io);
   service.waiting();  // a stop's STOPPING=1, if nothing waited since it came
   telegram.client->close();  // the grace for what was received, then TDLib closed cleanly

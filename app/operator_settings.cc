@@ -354,6 +354,54 @@ void read_slot_rules(const Source& source, OperatorSettings& settings) {
   settings.slots = std::move(ruled);
 }
 
+// ---- NOTIFY_CHAT, NOTIFY_ABOUT ----
+
+constexpr const char* notify_chat_variable = "NOTIFY_CHAT";
+constexpr const char* notify_about_variable = "NOTIFY_ABOUT";
+
+void read_notifications(const Source& source, OperatorSettings& settings) {
+  const Lookup& lookup = source.lookup;
+  const std::optional<std::string> chat = given(lookup, notify_chat_variable);
+  const std::optional<std::string> about = given(lookup, notify_about_variable);
+  if (!chat) {
+    if (about)
+      refuse(std::string(notify_about_variable) + " is set but " + notify_chat_variable +
+             " is not; set NOTIFY_CHAT=saved for the account's Saved Messages, or the id of a channel or group the account may "
+             "post in");
+    return;
+  }
+  const std::string_view target = trimmed(*chat);
+  if (upper_case(target) == "SAVED") {
+    settings.notify.saved = true;
+  } else {
+    const std::optional<std::int64_t> id = channel_id(target);
+    if (!id)
+      refuse(std::string(notify_chat_variable) + " '" + *chat + "' is neither saved nor an id; expected saved, for the "
+             "account's Saved Messages, or the id of a channel or group the account may post in, as signal-chats lists it");
+    for (const Slot& slot : settings.slots)
+      if (slot.id == *id)
+        refuse(std::string(notify_chat_variable) + " " + std::to_string(*id) + " is slot " + std::to_string(slot.number) +
+               "'s channel: the reader would read its own notifications as posts; name another chat, or saved");
+    settings.notify.chat = *id;
+  }
+  if (!about) return;
+  NotifyKinds kinds{false, false, false, false};
+  const std::vector<std::string> entries = entries_of(*about);
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const std::string kind = entries[i];
+    if (kind == "start") kinds.start = true;
+    else if (kind == "trouble") kinds.trouble = true;
+    else if (kind == "skipped") kinds.skipped = true;
+    else if (kind == "commands") kinds.commands = true;
+    else
+      refuse(entry_named(notify_about_variable, i + 1, kind) + " is no kind of notification; expected start, trouble, skipped "
+             "or commands, separated by ';'");
+  }
+  if (entries.empty()) refuse(std::string(notify_about_variable) + " names no kind; expected start, trouble, skipped or commands, "
+                              "separated by ';'");
+  settings.notify_about = kinds;
+}
+
 // ---- the table ----
 
 struct Setting {
@@ -373,6 +421,8 @@ constexpr Setting table[] = {
     // After the channels: each slot may have its own value, SYMBOL_MAP_2 for slot 2.
     {{map_variable, prefix_variable, suffix_variable, allowed_variable, blocked_variable, ignore_variable}, true, false, true,
      read_slot_rules},
+    // After the channels: a watched one is no chat to notify.
+    {{notify_chat_variable, notify_about_variable}, true, false, false, read_notifications},
 };
 
 bool used_by(const Setting& setting, SettingsUser user) {

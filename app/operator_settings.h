@@ -14,11 +14,20 @@
 #include "app/proxy_setting.h"
 #include "app/settings_file.h"
 #include "channels/slots.h"
+#include "messaging/outbox.h"
 
 /// The application id and hash under which the client logs in.
 struct Credentials {
   std::int32_t api_id = 0;
   std::string api_hash;  ///< never printed, logged or written
+};
+
+/// The kinds of notification NOTIFY_ABOUT names; start and trouble when it is unset.
+struct NotifyKinds {
+  bool start = true;
+  bool trouble = true;
+  bool skipped = false;
+  bool commands = false;
 };
 
 /// The programs that read the settings; each reads and checks only those it uses.
@@ -43,6 +52,10 @@ struct OperatorSettings {
   /// SIGNAL_MAX_AGE (the reader): an /open of a post older than this is not written; zero: every
   /// one is.
   std::chrono::seconds max_age{0};
+  /// NOTIFY_CHAT (the reader): where the notifications go; none: none are sent.
+  NotifyTarget notify{};
+  /// NOTIFY_ABOUT (the reader): what they are about.
+  NotifyKinds notify_about{};
 };
 
 /// True for the name of a setting, as the environment and the settings file give it: one of the

@@ -26,6 +26,10 @@ class ProxiedClient final : public TelegramClient {
 
   void close() override { client_->close(); }
 
+  void notify(std::string text) override { client_->notify(std::move(text)); }
+  void notify_before_end(std::string text) override { client_->notify_before_end(std::move(text)); }
+  std::string message_link(const IncomingMessage& message) const override { return client_->message_link(message); }
+
   nlohmann::json call(nlohmann::json query, const std::string& what) override {
     try {
       return client_->call(std::move(query), what);

@@ -17,6 +17,16 @@ void tell_link(const SupervisionIo& io, bool connected) {
   if (io.observer != nullptr) io.observer->link(connected);
 }
 
+// Ends with the failure's report; a failure (no stop, no login needed) is told first.
+int ended_by(const std::exception& failure, const SupervisionIo& io) {
+  const int stop = io.clocks.stop_signal();
+  const auto* client_failure = dynamic_cast<const ClientError*>(&failure);
+  const bool login_needed = client_failure != nullptr && client_failure->kind() == FailureKind::login_needed;
+  if (io.observer != nullptr && stop == 0 && dynamic_cast<const Stopped*>(&failure) == nullptr && !login_needed)
+    io.observer->failed(failure.what());
+  return end_after(failure, io.out, io.err, stop);
+}
+
 int stopped(const SupervisionIo& io) {
   io.out.flush();
   return stopped_status(io.clocks.stop_signal());
@@ -49,10 +59,10 @@ int supervise(MessagingClient& client, const std::string& phone_number, const Su
       } else if (failure.kind() == FailureKind::os_error) {
         io.out << failure.what() << " " << io.clocks.time_stamp() << "\n" << std::flush;
       } else {
-        return end_after(failure, io.out, io.err, io.clocks.stop_signal());
+        return ended_by(failure, io);
       }
     } catch (const std::exception& failure) {
-      return end_after(failure, io.out, io.err, io.clocks.stop_signal());
+      return ended_by(failure, io);
     }
     if (io.clocks.stop_signal() != 0) return stopped(io);
     io.pause();
@@ -66,7 +76,7 @@ int run_supervised(MessagingClient& client, const std::string& phone_number, Mes
   try {
     client.start(phone_number);
   } catch (const std::exception& failure) {
-    return end_after(failure, io.out, io.err, io.clocks.stop_signal());
+    return ended_by(failure, io);
   }
   io.out << "Telegram signal reader, waiting for message...\n" << std::flush;
   if (io.observer != nullptr) io.observer->started();
@@ -81,9 +91,9 @@ int run_supervised(MessagingClient& client, const std::string& phone_number, Mes
     } catch (const Stopped&) {
       return stopped(io);
     } catch (const ClientError& failure) {
-      if (!is_reconnectable(failure.kind())) return end_after(failure, io.out, io.err, io.clocks.stop_signal());
+      if (!is_reconnectable(failure.kind())) return ended_by(failure, io);
     } catch (const std::exception& failure) {
-      return end_after(failure, io.out, io.err, io.clocks.stop_signal());
+      return ended_by(failure, io);
     }
   }
   return supervise(client, phone_number, io);

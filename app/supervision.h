@@ -5,6 +5,8 @@
 #include <functional>
 #include <iosfwd>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "messaging/client.h"
 #include "platform/clocks.h"
@@ -19,6 +21,30 @@ class SupervisionObserver {
   virtual void link(bool /*connected*/) {}
   /// run_reader is returning `status`.
   virtual void ended(int /*status*/) {}
+  /// The run ends with a failure report (status 1, neither a stop nor a login needed): `reason`
+  /// is its description, as reported, before the report.
+  virtual void failed(const std::string& /*reason*/) {}
+};
+
+/// Several observers heard as one, in turn.
+class SupervisionObservers final : public SupervisionObserver {
+ public:
+  explicit SupervisionObservers(std::vector<SupervisionObserver*> observers) : observers_(std::move(observers)) {}
+  void started() override {
+    for (SupervisionObserver* observer : observers_) observer->started();
+  }
+  void link(bool connected) override {
+    for (SupervisionObserver* observer : observers_) observer->link(connected);
+  }
+  void ended(int status) override {
+    for (SupervisionObserver* observer : observers_) observer->ended(status);
+  }
+  void failed(const std::string& reason) override {
+    for (SupervisionObserver* observer : observers_) observer->failed(reason);
+  }
+
+ private:
+  std::vector<SupervisionObserver*> observers_;
 };
 
 /// Where supervision reports, how it pauses, and the clocks it asks for the time and a stop.

@@ -112,6 +112,8 @@ void handle(const IncomingMessage& message, const HandlerOutput& output, Handlin
       output.out << std::exchange(console, {});  // its lines come before the warning, as they always did
       output.err << (lost + "\n");
       output.err.flush();
+      constexpr std::string_view report = "ERROR:intake:";
+      outcome.lost_command = lost.starts_with(report) ? lost.substr(report.size()) : lost;
     }
   }
   const std::string sent = output.clocks.time_stamp();

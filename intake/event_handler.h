@@ -50,6 +50,9 @@ struct HandlingOutcome {
   /// "SIGNAL_MAX_AGE"); both empty when nothing was left out
   std::string left_out{};
   std::string left_out_by{};
+  /// the command that this one replaced in the signal file before its expert took it out, as
+  /// the error line says it (without its level and component); empty when none was lost
+  std::string lost_command{};
 };
 
 /// Handles one message: keeps those of a watched channel, runs the reader rules in their order,

@@ -35,7 +35,13 @@ bool apply_chat_update(ChatTable& table, const json& update) {
       known->second.title = text_field(update, "title");
   } else if (type == "updateSupergroup") {
     const json& supergroup = update.at("supergroup");
-    table.supergroups[integer(supergroup, "id")] = supergroup.value("status", json());
+    const std::int64_t id = integer(supergroup, "id");
+    table.supergroups[id] = supergroup.value("status", json());
+    const json& active = supergroup.value("usernames", json::object()).value("active_usernames", json::array());
+    if (!active.empty() && active.front().is_string())
+      table.usernames[id] = active.front().get<std::string>();
+    else
+      table.usernames.erase(id);
   } else if (type == "updateBasicGroup") {
     const json& group = update.at("basic_group");
     table.basic_groups[integer(group, "id")] = {group.value("status", json()), group.value("is_active", true),

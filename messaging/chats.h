@@ -39,6 +39,8 @@ struct ChatTable {
   std::unordered_map<std::int64_t, KnownChat> chats;           ///< by chat id
   std::unordered_map<std::int64_t, nlohmann::json> supergroups;  ///< the account's status, by supergroup id
   std::unordered_map<std::int64_t, BasicGroup> basic_groups;   ///< by basic group id
+  /// the public username of a supergroup or channel that has one, by supergroup id
+  std::unordered_map<std::int64_t, std::string> usernames;
 };
 
 /// Applies updateNewChat, updateChatTitle, updateSupergroup or updateBasicGroup to `table`;

@@ -38,7 +38,10 @@ class TdlibClient final : public TelegramClient, private UpdateReceiver {
                 [this](const std::string& trouble) { observer_.trouble(ClientTrouble::membership, trouble); },
                 [this](std::size_t slot, std::int64_t chat_id) { queue_.follow(chat_id, slot); }, clocks_}),
         catch_up_(settings_.database_directory, watch_, chats_, err_),
-        queue_([this](std::size_t slot) { return catch_up_.holds(slot); }, settings_.hand_over_gate) {}
+        queue_([this](std::size_t slot) { return catch_up_.holds(slot); }, settings_.hand_over_gate),
+        outbox_(settings_.notify, clocks_,
+                {[this](json query, std::function<void(json)> on_answer) { return router_.send_with(std::move(query), std::move(on_answer)); },
+                 [this](std::int64_t id) { return chat_of(chats_, id); }, [this](const std::string& text) { warn(text); }}) {}
 
   // Releases: closes TDLib if the program did not, handing nothing over.
   ~TdlibClient() override { shut_down(); }
@@ -68,6 +71,8 @@ class TdlibClient final : public TelegramClient, private UpdateReceiver {
       throw unreachable();
     watch_.start();
     catch_up_.connected();
+    catching_up_ = true;
+    filled_ = 0;
   }
 
   void register_message_handler(MessageHandler handler) override { handler_ = std::move(handler); }
@@ -86,6 +91,7 @@ class TdlibClient final : public TelegramClient, private UpdateReceiver {
       if (router_.session().closed) throw session_ended();
       if (watch_.open_next()) continue;
       watch_.name_memberships_ending();
+      outbox_.pump();
       // A gap is filled before anything more is handed over, and only while the link stands.
       if (handler_ && router_.session().connected && catch_up_.owes_any()) {
         try {
@@ -96,11 +102,38 @@ class TdlibClient final : public TelegramClient, private UpdateReceiver {
         continue;
       }
       if (handler_ && hand_over_next()) continue;
+      // What the start's fills handed over is told once the last of it is handled.
+      if (handler_ && catching_up_ && !catch_up_.owes_any()) {
+        catching_up_ = false;
+        observer_.caught_up(filled_);
+      }
       if (!router_.session().connected && !is_closing(router_.session()))
         throw ClientError(FailureKind::connection,
                           "the connection to Telegram was lost (" + describe_connection(router_.session().connection) + ")");
       router_.take_in(router_.now() + (queue_.held_by_expert() ? expert_poll : run_poll));
     }
+  }
+
+  void notify(std::string text) override { outbox_.tell(std::move(text)); }
+
+  void notify_before_end(std::string text) override {
+    // Only a session that works can still send.
+    if (!router_.has_instance() || !router_.session().connected || !outbox_.on()) return;
+    outbox_.tell(std::move(text));
+    const Clocks::Steady::time_point until = router_.now() + last_notification_wait;
+    while (router_.now() < until && !router_.session().closed) {
+      outbox_.flush();
+      if (!outbox_.sending() && !outbox_.waiting()) return;
+      router_.take_in(until);
+    }
+  }
+
+  std::string message_link(const IncomingMessage& message) const override {
+    if (message.destination.kind != PeerKind::peerChannel) return "";
+    const std::string number = std::to_string(message.id >> 20);  // TDLib numbers a chat's messages 2^20 apart
+    const auto username = chats_.usernames.find(message.destination.id);
+    if (username != chats_.usernames.end()) return "https://t.me/" + username->second + "/" + number;
+    return "https://t.me/c/" + std::to_string(message.destination.id) + "/" + number;
   }
 
   void close() override {
@@ -121,9 +154,18 @@ class TdlibClient final : public TelegramClient, private UpdateReceiver {
 
   void telegram_time(std::int64_t unix_time) override { clocks_.telegram_time_is(unix_time); }
 
+  void own_user(std::int64_t user_id) override { outbox_.own_user(user_id); }
+
+  void message_sent(std::int64_t old_message_id) override { outbox_.message_sent(old_message_id); }
+
+  void message_send_failed(std::int64_t old_message_id, const SendFailure& failure) override {
+    outbox_.message_send_failed(old_message_id, failure);
+  }
+
   // A new message is taken in: its slot found once, here, for everything that is done with it.
   void new_message(TdMessage message) override {
-    if (message.scheduled) return;
+    // What the reader sent the trader comes back as messages of that chat: none is a post.
+    if (message.scheduled || outbox_.is_own_chat(message.chat_id)) return;
     watch_.new_message(message);
     Received received{std::move(message), clocks_.wall_seconds()};
     // A chat TDLib has not announced yet is looked up at the message's turn.
@@ -159,6 +201,7 @@ class TdlibClient final : public TelegramClient, private UpdateReceiver {
       watch_.new_message(read);
       filled.push_back({std::move(read), now, gap.slot});
     }
+    filled_ += filled.size();
     queue_.take_ahead(std::move(filled));
   }
 
@@ -319,6 +362,9 @@ class TdlibClient final : public TelegramClient, private UpdateReceiver {
   Watch watch_;
   CatchUp catch_up_;  // the marks, and the fills owed
   HandOverQueue queue_;
+  Outbox outbox_;  // the notifications to the trader
+  bool catching_up_ = false;  // a start's fills are not all handed over yet
+  std::size_t filled_ = 0;    // messages the fills since the start handed over
   bool shut_down_ = false;
 };
 

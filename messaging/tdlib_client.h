@@ -14,6 +14,7 @@
 #include "messaging/client.h"
 #include "messaging/client_observer.h"
 #include "messaging/login.h"
+#include "messaging/outbox.h"
 #include "messaging/td_json.h"
 #include "messaging/tdlib_router.h"
 #include "platform/clocks.h"
@@ -40,6 +41,8 @@ struct TdlibSettings {
   /// Holds a watched slot's next message back until its expert took the previous command out of
   /// the signal file; none: every message is handed over as soon as it is its turn.
   HandOverGate* hand_over_gate = nullptr;
+  /// Where notify() sends; none: nothing is sent.
+  NotifyTarget notify{};
 };
 
 /// The live client. Beside the reader's operations it lets the tools that share the reader's
@@ -63,6 +66,19 @@ class TelegramClient : public MessagingClient {
   /// lasts. New messages that come meanwhile wait for the run. Throws ClientError when no
   /// answer comes in time, Stopped on a stop, LoginNeeded when the session ended.
   virtual nlohmann::json call(nlohmann::json query, const std::string& what) = 0;
+
+  /// Sends `text` to the trader (TdlibSettings::notify), in its turn, waiting for nothing; what
+  /// the reader sends there never reaches the handler. Does nothing without a target.
+  virtual void notify(std::string text) = 0;
+
+  /// Sends `text` at once, after what waits, and waits for TDLib to have sent it, at most
+  /// last_notification_wait: a last word before the reader ends with a failure.
+  virtual void notify_before_end(std::string text) = 0;
+
+  /// The address of `message` on Telegram: https://t.me/USERNAME/N for a public channel or
+  /// supergroup, https://t.me/c/ID/N for another (N is the message's number on Telegram); "" for
+  /// a basic group's or a private chat's, which have none.
+  virtual std::string message_link(const IncomingMessage& message) const = 0;
 
   /// Closes TDLib cleanly. After a stop (wherever it came: the run, the pause, a start) it first
   /// hands over what was received, for the grace; every message of a watched channel left then

@@ -40,13 +40,29 @@ void TdlibRouter::send_only(json query) {
   send(std::move(query));
 }
 
+bool TdlibRouter::send_with(json query, std::function<void(json answer)> on_answer) {
+  if (!instance_ || session_.closed) return false;
+  const std::int64_t extra = next_extra_++;
+  query["@extra"] = extra;
+  answer_takers_.emplace(extra, std::move(on_answer));
+  send(std::move(query));
+  return true;
+}
+
 // Every event goes through here: an answer is stored under its request's @extra for the request
 // that waits for it (however requests nest), an answer nobody waits for any more is dropped, and
 // every update goes through the list, in order (a session update takes effect at once).
 void TdlibRouter::accept(json event) {
   if (const auto answer_to = event.find("@extra"); answer_to != event.end()) {
     if (!answer_to->is_number_integer()) return;
-    const auto waiter = waiting_.find(answer_to->get<std::int64_t>());
+    const std::int64_t extra = answer_to->get<std::int64_t>();
+    if (const auto taker = answer_takers_.find(extra); taker != answer_takers_.end()) {
+      const std::function<void(json)> take = std::move(taker->second);
+      answer_takers_.erase(taker);
+      take(std::move(event));
+      return;
+    }
+    const auto waiter = waiting_.find(extra);
     if (waiter != waiting_.end()) waiter->second = std::move(event);
     return;  // otherwise a late answer to a request that gave up
   }

@@ -72,6 +72,14 @@ class TdlibRouter {
   /// Sends `query` without waiting for an answer (which is dropped when it comes).
   void send_only(json query);
 
+  /// Sends `query` and waits for nothing: its answer, which may be an error object, goes to
+  /// `on_answer` when it comes, among the events the router takes in. `on_answer` must not wait
+  /// for TDLib itself. Nothing is sent to a closed instance (false then).
+  bool send_with(json query, std::function<void(json answer)> on_answer);
+
+  /// True while an answer sent for with send_with has not come yet.
+  bool answers_due() const { return !answer_takers_.empty(); }
+
   /// Sends `query` and returns its answer, which may be an error object; after a 429 "retry
   /// after N" it asks again after N seconds while the patience lasts from the first request.
   /// `date` names the message whose handling asks, for the warning of each such wait. Throws
@@ -138,5 +146,6 @@ class TdlibRouter {
   int handling_ = 0;
   std::int64_t next_extra_ = 1;
   std::unordered_map<std::int64_t, std::optional<json>> waiting_;  // requests waiting, by @extra
+  std::unordered_map<std::int64_t, std::function<void(json)>> answer_takers_;  // requests not waited for, by @extra
   std::optional<Clock::time_point> stop_deadline_;
 };

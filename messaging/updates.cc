@@ -16,7 +16,9 @@ constexpr UpdateEntry list[] = {
     {"updateChatTitle", UpdateRoute::chats},
     {"updateSupergroup", UpdateRoute::chats},
     {"updateBasicGroup", UpdateRoute::chats},
-    {"updateOption", UpdateRoute::telegram_time},
+    {"updateOption", UpdateRoute::options},
+    {"updateMessageSendSucceeded", UpdateRoute::send_outcome},
+    {"updateMessageSendFailed", UpdateRoute::send_outcome},
     {"updateNewMessage", UpdateRoute::new_message},
     {"updateDeleteMessages", UpdateRoute::deleted_messages},
     {"updateChatLastMessage", UpdateRoute::last_message},
@@ -50,9 +52,26 @@ void dispatch_update(const json& update, SessionState& session, UpdateReceiver& 
       case UpdateRoute::chats:
         receiver.chat_update(update);
         return;
-      case UpdateRoute::telegram_time:
-        if (update.value("name", "") == "unix_time")
+      case UpdateRoute::options:
+        if (const std::string name = update.value("name", ""); name == "unix_time") {
           if (const std::optional<std::int64_t> now = option_integer(update.value("value", json()))) receiver.telegram_time(*now);
+        } else if (name == "my_id") {
+          if (const std::optional<std::int64_t> id = option_integer(update.value("value", json()))) receiver.own_user(*id);
+        }
+        return;
+      case UpdateRoute::send_outcome:
+        if (type_view(update) == "updateMessageSendSucceeded") {
+          receiver.message_sent(integer(update, "old_message_id"));
+        } else {
+          const json& state = update.at("message").value("sending_state", json::object());
+          const json& error = update.value("error", json::object());
+          SendFailure failure;
+          failure.code = static_cast<int>(integer(error, "code"));
+          failure.message = text_field(error, "message");
+          failure.can_retry = state.value("can_retry", false);
+          failure.retry_after = state.value("retry_after", 0.0);
+          receiver.message_send_failed(integer(update, "old_message_id"), failure);
+        }
         return;
       case UpdateRoute::new_message:
         receiver.new_message(td_message(update.at("message")));

@@ -20,7 +20,8 @@ enum class UpdateRoute {
   ignored,           ///< nobody reads it
   session,           ///< the authorization and the link (session_state.h), taken at once
   chats,             ///< the chats TDLib announced, and what they mean for a watched slot (watch.h)
-  telegram_time,     ///< Telegram's time, TDLib's "unix_time" option (platform/clocks.h)
+  options,           ///< TDLib's options: Telegram's time (platform/clocks.h), the account's own id
+  send_outcome,      ///< a message the reader sent: delivered, or failed (outbox.h)
   new_message,       ///< a new message, taken in for its hand-over (hand_over_queue.h)
   deleted_messages,  ///< messages deleted for good, forgotten while they wait for their turn
   last_message,      ///< a chat's last message; none known means a gap to fill (catch_up.h)
@@ -38,6 +39,14 @@ std::span<const UpdateEntry> update_list();
 /// Where an update of `type` goes; ignored for every type the list does not name.
 UpdateRoute route_of(std::string_view type);
 
+/// Why TDLib could not send a message, as updateMessageSendFailed tells it.
+struct SendFailure {
+  int code = 0;
+  std::string message;
+  bool can_retry = false;
+  double retry_after = 0;  ///< seconds to wait before sending it again, where it can be
+};
+
 /// What the parts are told; each call does nothing unless overridden.
 class UpdateReceiver {
  public:
@@ -46,6 +55,12 @@ class UpdateReceiver {
   virtual void chat_update(const nlohmann::json& /*update*/) {}
   /// updateOption "unix_time": Telegram's time is `unix_time` now.
   virtual void telegram_time(std::int64_t /*unix_time*/) {}
+  /// updateOption "my_id": the account's own user id.
+  virtual void own_user(std::int64_t /*user_id*/) {}
+  /// updateMessageSendSucceeded: the message sent as `old_message_id` was delivered.
+  virtual void message_sent(std::int64_t /*old_message_id*/) {}
+  /// updateMessageSendFailed: the message sent as `old_message_id` could not be.
+  virtual void message_send_failed(std::int64_t /*old_message_id*/, const SendFailure& /*failure*/) {}
   /// updateNewMessage, its message read into the client's record.
   virtual void new_message(TdMessage /*message*/) {}
   /// updateDeleteMessages for good (not only TDLib letting go of its copy).

@@ -26,6 +26,12 @@ struct Told final : UpdateReceiver {
     lines.push_back(line);
   }
   void last_message_unknown(std::int64_t chat_id) override { lines.push_back("last message unknown of " + std::to_string(chat_id)); }
+  void own_user(std::int64_t user_id) override { lines.push_back("own user " + std::to_string(user_id)); }
+  void message_sent(std::int64_t old_id) override { lines.push_back("sent " + std::to_string(old_id)); }
+  void message_send_failed(std::int64_t old_id, const SendFailure& failure) override {
+    lines.push_back("failed " + std::to_string(old_id) + ": " + std::to_string(failure.code) + " " + failure.message +
+                    (failure.can_retry ? " retry after " + std::to_string(static_cast<int>(failure.retry_after)) : ""));
+  }
   void unexpected_shape(const std::string&) override { lines.push_back("unexpected shape"); }
 };
 
@@ -53,9 +59,25 @@ TEST(UpdateList, EachTypeGoesWhereItsEntrySaysAndEveryOtherIsDropped) {
        {"chats updateChatTitle"}},
       {"a supergroup", FakeTdlib::supergroup(1), UpdateRoute::chats, {"chats updateSupergroup"}},
       {"a basic group", FakeTdlib::basic_group(4242), UpdateRoute::chats, {"chats updateBasicGroup"}},
-      {"Telegram's time", option("unix_time", {{"@type", "optionValueInteger"}, {"value", "1700000000"}}),
-       UpdateRoute::telegram_time, {"telegram time 1700000000"}},
-      {"another option", option("my_id", {{"@type", "optionValueInteger"}, {"value", "777"}}), UpdateRoute::telegram_time, {}},
+      {"Telegram's time", option("unix_time", {{"@type", "optionValueInteger"}, {"value", "1700000000"}}), UpdateRoute::options,
+       {"telegram time 1700000000"}},
+      {"the account's own id", option("my_id", {{"@type", "optionValueInteger"}, {"value", "777"}}), UpdateRoute::options,
+       {"own user 777"}},
+      {"another option", option("version", {{"@type", "optionValueString"}, {"value", "1.8.67"}}), UpdateRoute::options, {}},
+      {"a message sent", {{"@type", "updateMessageSendSucceeded"}, {"message", FakeTdlib::message(777, 2 << 20, 1, FakeTdlib::text("x"))},
+                          {"old_message_id", 1}}, UpdateRoute::send_outcome, {"sent 1"}},
+      {"a message not sent, to be sent again",
+       {{"@type", "updateMessageSendFailed"},
+        {"message", json{{"@type", "message"}, {"id", 3}, {"chat_id", 777},
+                         {"sending_state", {{"@type", "messageSendingStateFailed"}, {"error", {{"@type", "error"}, {"code", 429}, {"message", "Too Many Requests: retry after 7"}}},
+                                            {"can_retry", true}, {"retry_after", 7.0}}}}},
+        {"old_message_id", 3}, {"error", {{"@type", "error"}, {"code", 429}, {"message", "Too Many Requests: retry after 7"}}}},
+       UpdateRoute::send_outcome, {"failed 3: 429 Too Many Requests: retry after 7 retry after 7"}},
+      {"a message not sent for good",
+       {{"@type", "updateMessageSendFailed"}, {"message", json{{"@type", "message"}, {"id", 4}, {"chat_id", 777}, {"sending_state",
+        {{"@type", "messageSendingStateFailed"}, {"can_retry", false}, {"retry_after", 0.0}}}}}, {"old_message_id", 4},
+        {"error", {{"@type", "error"}, {"code", 403}, {"message", "CHAT_WRITE_FORBIDDEN"}}}},
+       UpdateRoute::send_outcome, {"failed 4: 403 CHAT_WRITE_FORBIDDEN"}},
       {"a new message", FakeTdlib::new_message(FakeTdlib::message(-1001, 7, 1700000000, FakeTdlib::text("BUY"))),
        UpdateRoute::new_message, {"new message 7 of -1001 [BUY]"}},
       {"a new message without its message", {{"@type", "updateNewMessage"}}, UpdateRoute::new_message, {"unexpected shape"}},
@@ -70,7 +92,6 @@ TEST(UpdateList, EachTypeGoesWhereItsEntrySaysAndEveryOtherIsDropped) {
       {"a chat read", {{"@type", "updateChatReadInbox"}, {"chat_id", -1001}}, UpdateRoute::ignored, {}},
       {"a message's content", {{"@type", "updateMessageContent"}, {"chat_id", -1001}, {"message_id", 7}}, UpdateRoute::ignored, {}},
       {"a message edited", {{"@type", "updateMessageEdited"}, {"chat_id", -1001}, {"message_id", 7}}, UpdateRoute::ignored, {}},
-      {"a message sent", {{"@type", "updateMessageSendSucceeded"}}, UpdateRoute::ignored, {}},
       {"no type at all", json::object(), UpdateRoute::ignored, {}},
   };
   for (const Case& c : cases) {

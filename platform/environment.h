@@ -12,3 +12,6 @@ std::optional<std::string> environment_variable(const char* name);
 
 /// The names of every variable set in the process's environment, in UTF-8.
 std::vector<std::string> environment_names();
+
+/// The computer's name, as the system calls it ("trading-pc"), in UTF-8; "" when it has none.
+std::string host_name();

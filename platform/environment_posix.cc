@@ -19,3 +19,9 @@ std::vector<std::string> environment_names() {
   }
   return names;
 }
+
+std::string host_name() {
+  char name[256] = {};
+  if (gethostname(name, sizeof name - 1) != 0) return "";
+  return name;
+}

@@ -41,3 +41,10 @@ std::vector<std::string> environment_names() {
   FreeEnvironmentStringsW(block);
   return names;
 }
+
+std::string host_name() {
+  wchar_t name[MAX_COMPUTERNAME_LENGTH + 1] = {};
+  DWORD size = MAX_COMPUTERNAME_LENGTH + 1;
+  if (!GetComputerNameW(name, &size)) return "";
+  return utf8_of(std::wstring(name, size));
+}
