@@ -19,7 +19,7 @@
 /// A new message not handed over yet.
 struct Received {
   TdMessage message;
-  std::int64_t received_at = 0;  ///< the wall clock's seconds when TDLib gave it
+  std::int64_t received_at = 0;  ///< Telegram's time (platform/clocks.h) when TDLib gave it
   /// the number of the watched slot that its chat speaks for, found when it was taken in; 0 for
   /// a chat no slot watches
   std::size_t slot = 0;

@@ -167,7 +167,8 @@ class TdlibClient final : public TelegramClient, private UpdateReceiver {
     // What the reader sent the trader comes back as messages of that chat: none is a post.
     if (message.scheduled || outbox_.is_own_chat(message.chat_id)) return;
     watch_.new_message(message);
-    Received received{std::move(message), clocks_.wall_seconds()};
+    // Its age by Telegram's clock: a PC clock that is off must not make a live post look late.
+    Received received{std::move(message), clocks_.telegram_seconds()};
     // A chat TDLib has not announced yet is looked up at the message's turn.
     received.slot_known = chats_.chats.contains(received.message.chat_id);
     if (received.slot_known) received.slot = slot_number(watch_.slot_of_chat(received.message.chat_id));
@@ -194,7 +195,7 @@ class TdlibClient final : public TelegramClient, private UpdateReceiver {
   // The fill's messages go ahead of everything received, oldest first.
   void fill_next() {
     FilledSlot gap = catch_up_.fill_next([this](const json& query, const std::string& what) { return router_.ask(query, what); });
-    const std::int64_t now = clocks_.wall_seconds();
+    const std::int64_t now = clocks_.telegram_seconds();
     std::vector<Received> filled;
     for (const json& message : gap.messages) {
       TdMessage read = td_message(message);
