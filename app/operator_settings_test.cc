@@ -323,6 +323,58 @@ TEST(OperatorSettings, TheFileKeepsTheSlotsOwnKeys) {
   EXPECT_FALSE(is_setting_name("JAVA_OPTS"));
 }
 
+// Where the notifications go and what they are about; a watched chat, and every bad form,
+// refused with its line; the reader alone reads them.
+TEST(OperatorSettings, NotificationsTheirChatAndTheirKinds) {
+  struct Case {
+    const char* name;
+    Settings settings;
+    std::string read;  // "saved", "chat N" or "none", then the kinds; empty: a failure is expected
+    std::string failure;
+  };
+  const auto kinds = [](const OperatorSettings& settings) {
+    const NotifyKinds& k = settings.notify_about;
+    return std::string(k.start ? " start" : "") + (k.trouble ? " trouble" : "") + (k.skipped ? " skipped" : "") +
+           (k.commands ? " commands" : "");
+  };
+  const std::vector<Case> cases = {
+      {"unset", {}, "none start trouble", ""},
+      {"Saved Messages", {{"NOTIFY_CHAT", "saved"}}, "saved start trouble", ""},
+      {"Saved Messages in any case", {{"NOTIFY_CHAT", " Saved "}}, "saved start trouble", ""},
+      {"a chat", {{"NOTIFY_CHAT", "1234567890"}, {"NOTIFY_ABOUT", "commands; skipped"}}, "chat 1234567890 skipped commands", ""},
+      {"every kind", {{"NOTIFY_CHAT", "saved"}, {"NOTIFY_ABOUT", "start;trouble;skipped;commands;"}},
+       "saved start trouble skipped commands", ""},
+      {"a watched chat", {{"NOTIFY_CHAT", "1385294675"}}, "",
+       "NOTIFY_CHAT 1385294675 is slot 1's channel: the reader would read its own notifications as posts; name another chat, or "
+       "saved"},
+      {"neither saved nor an id", {{"NOTIFY_CHAT", "-1001234567890"}}, "",
+       "NOTIFY_CHAT '-1001234567890' is neither saved nor an id; expected saved, for the account's Saved Messages, or the id of "
+       "a channel or group the account may post in, as signal-chats lists it"},
+      {"an unknown kind", {{"NOTIFY_CHAT", "saved"}, {"NOTIFY_ABOUT", "start;comands"}}, "",
+       "NOTIFY_ABOUT entry 2 'comands' is no kind of notification; expected start, trouble, skipped or commands, separated by ';'"},
+      {"no kind", {{"NOTIFY_CHAT", "saved"}, {"NOTIFY_ABOUT", " ; "}}, "",
+       "NOTIFY_ABOUT names no kind; expected start, trouble, skipped or commands, separated by ';'"},
+      {"kinds without a chat", {{"NOTIFY_ABOUT", "commands"}}, "",
+       "NOTIFY_ABOUT is set but NOTIFY_CHAT is not; set NOTIFY_CHAT=saved for the account's Saved Messages, or the id of a "
+       "channel or group the account may post in"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    try {
+      const OperatorSettings settings = read_operator_settings(lookup_in(with_credentials(c.settings)), SettingsUser::reader);
+      const std::string target = settings.notify.saved ? "saved"
+                                 : settings.notify.chat != 0 ? "chat " + std::to_string(settings.notify.chat)
+                                                             : "none";
+      EXPECT_EQ(target + kinds(settings), c.read);
+    } catch (const std::runtime_error& failure) {
+      EXPECT_TRUE(c.read.empty()) << failure.what();
+      EXPECT_EQ(failure.what(), c.failure);
+    }
+    for (const SettingsUser user : {SettingsUser::chats, SettingsUser::replay})
+      EXPECT_FALSE(read_operator_settings(lookup_in(with_credentials(c.settings)), user).notify.any());
+  }
+}
+
 TEST(OperatorSettings, EachProgramChecksOnlyWhatItUses) {
   // The replay needs no credentials and no folder; signal-chats no folder; the reader all.
   const Settings bad_but_unused = {{"SIGNAL_FILES_DIR", "/no/such/folder"}, {"TELEGRAM_PROXY", "bogus"}, {"CHANNELS", "7=A"}};

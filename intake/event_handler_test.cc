@@ -381,7 +381,10 @@ TEST_F(Handler, ACommandOverOneTheExpertNeverTookOutSaysWhichWasLost) {
   EXPECT_EQ(err_.str(), "");
   now += std::chrono::seconds(30);
   ASSERT_FALSE(handoff.held_until(1));
-  handle_taken(reply("move sl to entry", "EURUSD | SELL @ 1.09"), output);
+  const HandlingOutcome replacing = handle_taken(reply("move sl to entry", "EURUSD | SELL @ 1.09"), output);
+  EXPECT_EQ(replacing.lost_command, "slot 1's command \"/close EURUSD,1700000000\" was not taken out of CHANNEL_01.txt within 30 "
+                                    "seconds; it is replaced by the next")
+      << "the outcome says it too, for the notifications";
   EXPECT_EQ(err_.str(), "ERROR:intake:slot 1's command \"/close EURUSD,1700000000\" was not taken out of CHANNEL_01.txt within 30 "
                         "seconds; it is replaced by the next\n");
   EXPECT_EQ(file_content(), "/breakeven EURUSD,1700000000");
