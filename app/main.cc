@@ -39,11 +39,24 @@ int read_signals(const OperatorSettings& settings, Clocks& clocks) {
   // The service's status, and the notifier, observe the handling, the client and supervision;
   // the pause between attempts tells the status of its wait itself, as it sleeps. The handler
   // that the client calls with each message writes to the console and the slots' signal files.
+  // Where the trader follows a post's corrections, the posts kept for them, in the session folder.
+  std::optional<KeptPosts> kept_posts;
+  if (settings.edits.count() > 0) kept_posts.emplace(std::string(session_name), slots.size(), settings.edits, std::cerr);
   HandlerOutput output{std::cout, std::cerr, slots, clocks};
   output.handoff = handoff ? &*handoff : nullptr;
   output.max_age = settings.max_age;
+  output.kept_posts = kept_posts ? &*kept_posts : nullptr;
+  // A post whose window has passed is let go only once the start's fills are handed over.
+  struct CaughtUp final : ClientObserver {
+    std::optional<KeptPosts>& posts;
+    const Clocks& clocks;
+    CaughtUp(std::optional<KeptPosts>& kept, const Clocks& c) : posts(kept), clocks(c) {}
+    void caught_up(std::size_t) override {
+      if (posts) posts->catch_up_over(clocks.telegram_seconds());
+    }
+  } caught_up(kept_posts, clocks);
   std::vector<HandlingObserver*> handling_observers{&service};
-  std::vector<ClientObserver*> client_observers{&service};
+  std::vector<ClientObserver*> client_observers{&service, &caught_up};
   std::vector<SupervisionObserver*> supervision_observers{&service};
   if (notifier) {
     handling_observers.push_back(&*notifier);
@@ -59,6 +72,7 @@ int read_signals(const OperatorSettings& settings, Clocks& clocks) {
   TdlibSettings client_settings;
   client_settings.hand_over_gate = handoff ? &*handoff : nullptr;
   client_settings.notify = settings.notify;
+  client_settings.follow_edits = settings.edits.count() > 0;
   // The phone number and the client; then the start (login, channels) and the run.
   TelegramStart telegram = open_telegram(settings, slots, std::cout, clocks, std::move(client_settings), &client_heard);
   if (notifier) notifier->send_through(*telegram.client);

@@ -205,6 +205,10 @@ void read_handoff(const Source& source, OperatorSettings& settings) {
   settings.handoff = seconds_setting(lookup, "SIGNAL_FILE_HANDOFF", 1, 3600, "30");
 }
 
+void read_edits(const Source& source, OperatorSettings& settings) {
+  settings.edits = seconds_setting(source.lookup, "SIGNAL_EDITS", 60, 24 * 3600, "3600");
+}
+
 void read_max_age(const Source& source, OperatorSettings& settings) {
   const Lookup& lookup = source.lookup;
   settings.max_age = seconds_setting(lookup, "SIGNAL_MAX_AGE", 60, 7 * 24 * 3600, "600");
@@ -418,6 +422,7 @@ constexpr Setting table[] = {
     {{"TELEGRAM_PROXY"}, true, true, false, read_proxy},
     {{"SIGNAL_FILE_HANDOFF"}, true, false, false, read_handoff},
     {{"SIGNAL_MAX_AGE"}, true, false, false, read_max_age},
+    {{"SIGNAL_EDITS"}, true, false, false, read_edits},
     // After the channels: each slot may have its own value, SYMBOL_MAP_2 for slot 2.
     {{map_variable, prefix_variable, suffix_variable, allowed_variable, blocked_variable, ignore_variable}, true, false, true,
      read_slot_rules},

@@ -52,6 +52,9 @@ struct OperatorSettings {
   /// SIGNAL_MAX_AGE (the reader): an /open of a post older than this is not written; zero: every
   /// one is.
   std::chrono::seconds max_age{0};
+  /// SIGNAL_EDITS (the reader): how long after a post's date an edit of it is followed; zero:
+  /// edits are ignored.
+  std::chrono::seconds edits{0};
   /// NOTIFY_CHAT (the reader): where the notifications go; none: none are sent.
   NotifyTarget notify{};
   /// NOTIFY_ABOUT (the reader): what they are about.

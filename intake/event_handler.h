@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "intake/kept_posts.h"
 #include "intake/signal_file.h"
 #include "intake/signal_file_handoff.h"
 #include "channels/slots.h"
@@ -32,6 +33,8 @@ struct HandlerOutput {
   SignalFileHandoff* handoff = nullptr;
   /// an /open of a post older than this by Telegram's time is not written; zero: every one is
   std::chrono::seconds max_age{0};
+  /// the posts whose edits are followed (SIGNAL_EDITS); none: an edit handed over does nothing
+  KeptPosts* kept_posts = nullptr;
 };
 
 /// What one handling did, for its observers (the service's status, the replay) and for tests.
@@ -53,6 +56,9 @@ struct HandlingOutcome {
   /// the command that this one replaced in the signal file before its expert took it out, as
   /// the error line says it (without its level and component); empty when none was lost
   std::string lost_command{};
+  /// the command line as the rules made it, before the slot's own rules renamed its symbol;
+  /// empty when they made none
+  std::string made{};
 };
 
 /// Handles one message: keeps those of a watched channel, runs the reader rules in their order,

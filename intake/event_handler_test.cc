@@ -467,3 +467,102 @@ TEST_F(Handler, TheSlotsOwnRulesLeaveOutOnlyOpensAndNameEveryCommandsSymbolTheBr
     EXPECT_EQ(err_.str(), "");
   }
 }
+
+// Edits of kept posts through the handler, each a sequence of the post and its edits (and a
+// reply), with what is printed and written at each step.
+TEST_F(Handler, AnEditOfAKeptPostGivesItsOpenOrItsUpdateOrSaysWhyNot) {
+  using namespace std::chrono_literals;
+  const auto edit = [](std::string text, std::int64_t at, std::int64_t id = 7) {
+    IncomingMessage m = post(std::move(text));
+    m.id = id;
+    m.edited = at;
+    m.date = at;
+    return m;
+  };
+  const auto with_id = [](IncomingMessage m, std::int64_t id) {
+    m.id = id;
+    return m;
+  };
+  const std::string open = "/open EURUSD,SELL,1.0900,1.0950,1.0850,1.0800,-1,1700000000";
+  const std::string edited = "Edit of post 1700000000 from: Kestrave VIP (Edited: 1700000060)\n";
+  const std::string post_text = "EURUSD | SELL LIMIT @ 1.0900\nSL 1.0950\nTP1 1.0850\nTP2 1.0800";
+  struct Step {
+    IncomingMessage message;
+    std::string console;
+    std::string written;  // "" for nothing
+  };
+  struct Case {
+    const char* name;
+    std::vector<Step> steps;
+  };
+  const std::vector<Case> cases = {
+      {"a typo corrected",
+       {{with_id(post("EURUSD | SELL LIMIT 1.0900\nSL 1.0950\nTP1 1.0850\nTP2 1.0800"), 7), line_of("Received trade signal from: "), ""},
+        {edit(post_text, 1700000060), edited + signal_report(open), open},
+        {edit(post_text, 1700000070), "", ""}}},
+      {"the stop-loss moved, twice the same",
+       {{with_id(post(post_text), 7), line_of("Received trade signal from: ") + signal_report(open), open},
+        {edit("EURUSD | SELL LIMIT @ 1.0900\nSL 1.0960\nTP1 1.0850\nTP2 1.0800", 1700000060),
+         edited + signal_report("/update EURUSD,SL,1.0960,1700000000"), "/update EURUSD,SL,1.0960,1700000000"},
+        {edit("EURUSD | SELL LIMIT @ 1.0900\nSL 1.0960\nTP1 1.0850\nTP2 1.0800", 1700000060), "", ""}}},
+      {"the stop-loss and the second target moved",
+       {{with_id(post(post_text), 7), line_of("Received trade signal from: ") + signal_report(open), open},
+        {edit("EURUSD | SELL LIMIT @ 1.0900\nSL 1.0960\nTP1 1.0850\nTP2 1.0790", 1700000060),
+         edited + "     not carried: the second target from 1.0800 to 1.0790; no command changes it\n" +
+             signal_report("/update EURUSD,SL,1.0960,1700000000"),
+         "/update EURUSD,SL,1.0960,1700000000"}}},
+      {"the entry price changed",
+       {{with_id(post(post_text), 7), line_of("Received trade signal from: ") + signal_report(open), open},
+        {edit("EURUSD | SELL LIMIT @ 1.0910\nSL 1.0950\nTP1 1.0850\nTP2 1.0800", 1700000060),
+         edited + "     not written: the edit changes the entry price from 1.0900 to 1.0910; no command carries it\n \n", ""}}},
+      {"a link preview of a post that gave nothing",
+       {{with_id(post("Good morning https://example.com"), 7), "", ""}, {edit("Good morning https://example.com", 1700000060), "", ""}}},
+      {"outside the window",
+       {{with_id(post("EURUSD | SELL LIMIT 1.0900"), 7), line_of("Received trade signal from: "), ""},
+        {edit(post_text, 1700000000 + 3601), "", ""}}},
+      {"an edit of a reply, which is no kept post",
+       {{with_id(reply("move sl to 1.10", post_text), 8), line_of("Received trade update from: ") +
+                                                             signal_report("/update EURUSD,SL,1.10,1700000000"),
+         "/update EURUSD,SL,1.10,1700000000"},
+        {edit("move sl to 1.20", 1700000060, 8), "", ""}}},
+      {"a typo post answered by a reply, then corrected",
+       {{with_id(post("EURUSD | SELL LIMIT 1.0900"), 7), line_of("Received trade signal from: "), ""},
+        {[&] {
+           IncomingMessage m = reply("close", "EURUSD | SELL LIMIT 1.0900");
+           m.id = 8;
+           m.fetch_replied = [] {
+             IncomingMessage answered;
+             answered.id = 7;
+             answered.date = 1700000000;
+             answered.text = "EURUSD | SELL LIMIT 1.0900";
+             return std::optional<IncomingMessage>(answered);
+           };
+           return m;
+         }(),
+         line_of("Received trade close from: ") + signal_report("/close EURUSD,1700000000"), "/close EURUSD,1700000000"},
+        {edit(post_text, 1700000060),
+         edited + "     not written: a reply to the post was handled before it was corrected; the channel has managed the trade "
+                  "that the post did not open\n \n",
+         ""}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(dir_ / "session");
+    fs::create_directory(dir_ / "session");
+    KeptPosts kept((dir_ / "session").string(), 1, 3600s, err_);
+    clocks_.wall = 1700000010;
+    for (std::size_t i = 0; i < c.steps.size(); ++i) {
+      SCOPED_TRACE("step " + std::to_string(i + 1));
+      const Step& step = c.steps[i];
+      fs::remove(file_);
+      out_.str("");
+      HandlerOutput output{out_, err_, {{idChannel1, std::string(nameChannel1), file_}}, clocks_};
+      output.kept_posts = &kept;
+      clocks_.stamp_at_from = [](std::int64_t seconds) { return std::to_string(seconds); };
+      const HandlingOutcome outcome = handle_taken(step.message, output);
+      EXPECT_EQ(out_.str(), step.console);
+      EXPECT_EQ(outcome.written, step.written);
+      EXPECT_EQ(fs::exists(file_) ? file_content() : "", step.written);
+    }
+  }
+}

@@ -51,6 +51,15 @@ void HandOverQueue::follow(std::int64_t chat_id, std::size_t slot) {
     if (received.message.chat_id == chat_id && received.slot_known && received.slot == 0) received.slot = slot;
 }
 
+bool HandOverQueue::edited(std::int64_t chat_id, std::int64_t message_id, std::int64_t edit_date) {
+  for (auto it = received_.rbegin(); it != received_.rend(); ++it)
+    if (it->edit && it->message.chat_id == chat_id && it->message.id == message_id && it->edit_date == 0) {
+      it->edit_date = edit_date;
+      return true;
+    }
+  return false;
+}
+
 void HandOverQueue::forget_deleted(std::int64_t chat_id, const std::vector<std::int64_t>& message_ids,
                                    const std::function<void(std::int64_t date)>& warn) {
   for (auto it = received_.begin(); it != received_.end();) {

@@ -25,6 +25,10 @@ struct Received {
   std::size_t slot = 0;
   /// false while its chat was unknown when it came: the hand-over looks the chat up first
   bool slot_known = true;
+  /// an edit of the message, its new text in `message`: when it was edited, 0 while no
+  /// updateMessageEdited told it
+  bool edit = false;
+  std::int64_t edit_date = 0;
 };
 
 class HandOverQueue {
@@ -53,6 +57,10 @@ class HandOverQueue {
   /// The chat `chat_id` speaks for slot `slot` from now on (the supergroup that a watched basic
   /// group became): its messages waiting here are the slot's.
   void follow(std::int64_t chat_id, std::size_t slot);
+
+  /// The edit of message `message_id` of `chat_id` that waits here was made at `edit_date`;
+  /// false when none waits.
+  bool edited(std::int64_t chat_id, std::int64_t message_id, std::int64_t edit_date);
 
   /// Forgets the messages of `chat_id` among `message_ids` that wait here; `warn` hears of each
   /// one of a watched slot, by its date.

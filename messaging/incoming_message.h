@@ -22,6 +22,9 @@ struct IncomingMessage {
   std::int64_t date = 0;
   /// The message's id within its chat (TDLib's message id, or the export's "id"); 0 when unknown.
   std::int64_t id = 0;
+  /// Set for an edit of the message `id` (its `text` the new one): when it was edited, seconds
+  /// since the Unix epoch; `date` is that too. Nothing for a new message.
+  std::optional<std::int64_t> edited{};
   /// Fetches the message this one directly answers. Returns nothing when it is no reply (or
   /// the answered message is gone); throws ClientError when the fetch fails. Empty means no reply.
   std::function<std::optional<IncomingMessage>()> fetch_replied;

@@ -1,5 +1,6 @@
 #include "messaging/tdlib_client.h"
 
+#include <map>
 #include <ostream>
 #include <stdexcept>
 #include <string_view>
@@ -184,6 +185,33 @@ class TdlibClient final : public TelegramClient, private UpdateReceiver {
 
   void last_message_unknown(std::int64_t chat_id) override { catch_up_.last_message_unknown(chat_id); }
 
+  // An edit of a watched slot's message waits for its turn as a message does; its time comes
+  // with updateMessageEdited, mostly just after.
+  void message_content(std::int64_t chat_id, std::int64_t message_id, const json& content) override {
+    if (!settings_.follow_edits || !chats_.chats.contains(chat_id)) return;
+    const SlotChat* slot = watch_.slot_of_chat(chat_id);
+    if (slot == nullptr) return;  // an unwatched chat's edits are left alone
+    Received edit;
+    edit.message.id = message_id;
+    edit.message.chat_id = chat_id;
+    edit.message.content_type = type_view(content);
+    edit.message.text = message_text(content);
+    edit.received_at = clocks_.telegram_seconds();
+    edit.slot = slot->number;
+    edit.edit = true;
+    if (const auto told = edit_dates_.find({chat_id, message_id}); told != edit_dates_.end()) {
+      edit.edit_date = told->second;
+      edit_dates_.erase(told);
+    }
+    queue_.take(std::move(edit));
+  }
+
+  void message_edited(std::int64_t chat_id, std::int64_t message_id, std::int64_t edit_date) override {
+    if (!settings_.follow_edits || queue_.edited(chat_id, message_id, edit_date)) return;
+    if (edit_dates_.size() >= 1000) edit_dates_.clear();  // told of edits whose content never came
+    edit_dates_[{chat_id, message_id}] = edit_date;
+  }
+
   void unexpected_shape(const std::string& what) override {
     warn("an update from TDLib had an unexpected shape and was ignored: " + what);
   }
@@ -215,6 +243,10 @@ class TdlibClient final : public TelegramClient, private UpdateReceiver {
     const TdMessage& message = taken.message;
     // Its waits (the chat's look-up, the fetch) count only connected time, and a stop leaves them the grace.
     const TdlibRouter::Handling handling(router_);
+    if (taken.edit) {
+      hand_over_edit(taken);
+      return true;
+    }
     bool handed = false;
     try {
       const Destination where = destination(message.chat_id);
@@ -243,6 +275,16 @@ class TdlibClient final : public TelegramClient, private UpdateReceiver {
       throw;
     }
     return true;
+  }
+
+  // An edit is no new message: it is judged against its post, and its slot's mark neither
+  // drops it nor moves for it.
+  void hand_over_edit(const Received& edit) {
+    Translated translated = translate_message(edit.message, destination(edit.message.chat_id), &settings_.watched.slot(edit.slot));
+    IncomingMessage& message = translated.message;
+    message.edited = edit.edit_date != 0 ? edit.edit_date : edit.received_at;
+    message.date = *message.edited;
+    handler_(message);
   }
 
   // Fetches the post that a reply answers, before its handling, so that the handler waits on
@@ -339,6 +381,12 @@ class TdlibClient final : public TelegramClient, private UpdateReceiver {
       std::vector<LeftMessage> left;
       for (const Received& received : queue_.take_all()) {
         const TdMessage& message = received.message;
+        if (received.edit) {
+          err_ << "WARNING:messaging:an edit of a post of slot " + std::to_string(received.slot) + " made at " +
+                      std::to_string(received.edit_date != 0 ? received.edit_date : received.received_at) + " was not followed before "
+                      "the reader ended\n";
+          continue;
+        }
         // A message whose chat was unknown when it came had its look-up still to come.
         const std::size_t slot = received.slot_known ? received.slot : slot_number(watch_.slot_of_chat(message.chat_id));
         left.push_back({slot, message.chat_id, message.id, message.date});
@@ -364,6 +412,7 @@ class TdlibClient final : public TelegramClient, private UpdateReceiver {
   CatchUp catch_up_;  // the marks, and the fills owed
   HandOverQueue queue_;
   Outbox outbox_;  // the notifications to the trader
+  std::map<std::pair<std::int64_t, std::int64_t>, std::int64_t> edit_dates_;  // an edit's time told before its content
   bool catching_up_ = false;  // a start's fills are not all handed over yet
   std::size_t filled_ = 0;    // messages the fills since the start handed over
   bool shut_down_ = false;

@@ -43,6 +43,9 @@ struct TdlibSettings {
   HandOverGate* hand_over_gate = nullptr;
   /// Where notify() sends; none: nothing is sent.
   NotifyTarget notify{};
+  /// The edits of a watched slot's messages are handed over too (as IncomingMessage::edited),
+  /// in their turn; false: they are ignored.
+  bool follow_edits = false;
 };
 
 /// The live client. Beside the reader's operations it lets the tools that share the reader's

@@ -19,6 +19,8 @@ constexpr UpdateEntry list[] = {
     {"updateOption", UpdateRoute::options},
     {"updateMessageSendSucceeded", UpdateRoute::send_outcome},
     {"updateMessageSendFailed", UpdateRoute::send_outcome},
+    {"updateMessageContent", UpdateRoute::edits},
+    {"updateMessageEdited", UpdateRoute::edits},
     {"updateNewMessage", UpdateRoute::new_message},
     {"updateDeleteMessages", UpdateRoute::deleted_messages},
     {"updateChatLastMessage", UpdateRoute::last_message},
@@ -72,6 +74,12 @@ void dispatch_update(const json& update, SessionState& session, UpdateReceiver& 
           failure.retry_after = state.value("retry_after", 0.0);
           receiver.message_send_failed(integer(update, "old_message_id"), failure);
         }
+        return;
+      case UpdateRoute::edits:
+        if (type_view(update) == "updateMessageContent")
+          receiver.message_content(integer(update, "chat_id"), integer(update, "message_id"), update.at("new_content"));
+        else
+          receiver.message_edited(integer(update, "chat_id"), integer(update, "message_id"), integer(update, "edit_date"));
         return;
       case UpdateRoute::new_message:
         receiver.new_message(td_message(update.at("message")));

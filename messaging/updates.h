@@ -22,6 +22,7 @@ enum class UpdateRoute {
   chats,             ///< the chats TDLib announced, and what they mean for a watched slot (watch.h)
   options,           ///< TDLib's options: Telegram's time (platform/clocks.h), the account's own id
   send_outcome,      ///< a message the reader sent: delivered, or failed (outbox.h)
+  edits,             ///< a message edited: its new content, and when (hand_over_queue.h)
   new_message,       ///< a new message, taken in for its hand-over (hand_over_queue.h)
   deleted_messages,  ///< messages deleted for good, forgotten while they wait for their turn
   last_message,      ///< a chat's last message; none known means a gap to fill (catch_up.h)
@@ -57,6 +58,11 @@ class UpdateReceiver {
   virtual void telegram_time(std::int64_t /*unix_time*/) {}
   /// updateOption "my_id": the account's own user id.
   virtual void own_user(std::int64_t /*user_id*/) {}
+  /// updateMessageContent: message `message_id` of `chat_id` holds `content` (a td_api
+  /// MessageContent) now.
+  virtual void message_content(std::int64_t /*chat_id*/, std::int64_t /*message_id*/, const nlohmann::json& /*content*/) {}
+  /// updateMessageEdited: message `message_id` of `chat_id` was edited at `edit_date`.
+  virtual void message_edited(std::int64_t /*chat_id*/, std::int64_t /*message_id*/, std::int64_t /*edit_date*/) {}
   /// updateMessageSendSucceeded: the message sent as `old_message_id` was delivered.
   virtual void message_sent(std::int64_t /*old_message_id*/) {}
   /// updateMessageSendFailed: the message sent as `old_message_id` could not be.

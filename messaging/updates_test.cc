@@ -26,6 +26,12 @@ struct Told final : UpdateReceiver {
     lines.push_back(line);
   }
   void last_message_unknown(std::int64_t chat_id) override { lines.push_back("last message unknown of " + std::to_string(chat_id)); }
+  void message_content(std::int64_t chat_id, std::int64_t id, const json& content) override {
+    lines.push_back("content of " + std::to_string(id) + " of " + std::to_string(chat_id) + ": " + content.value("@type", ""));
+  }
+  void message_edited(std::int64_t chat_id, std::int64_t id, std::int64_t date) override {
+    lines.push_back("edited " + std::to_string(id) + " of " + std::to_string(chat_id) + " at " + std::to_string(date));
+  }
   void own_user(std::int64_t user_id) override { lines.push_back("own user " + std::to_string(user_id)); }
   void message_sent(std::int64_t old_id) override { lines.push_back("sent " + std::to_string(old_id)); }
   void message_send_failed(std::int64_t old_id, const SendFailure& failure) override {
@@ -90,8 +96,13 @@ TEST(UpdateList, EachTypeGoesWhereItsEntrySaysAndEveryOtherIsDropped) {
        UpdateRoute::last_message, {}},
       {"a user", {{"@type", "updateUser"}, {"user", {{"@type", "user"}, {"id", 777}}}}, UpdateRoute::ignored, {}},
       {"a chat read", {{"@type", "updateChatReadInbox"}, {"chat_id", -1001}}, UpdateRoute::ignored, {}},
-      {"a message's content", {{"@type", "updateMessageContent"}, {"chat_id", -1001}, {"message_id", 7}}, UpdateRoute::ignored, {}},
-      {"a message edited", {{"@type", "updateMessageEdited"}, {"chat_id", -1001}, {"message_id", 7}}, UpdateRoute::ignored, {}},
+      {"a message's new content", {{"@type", "updateMessageContent"}, {"chat_id", -1001}, {"message_id", 7}, {"new_content", FakeTdlib::text("SELL")}},
+       UpdateRoute::edits, {"content of 7 of -1001: messageText"}},
+      {"a message edited", {{"@type", "updateMessageEdited"}, {"chat_id", -1001}, {"message_id", 7}, {"edit_date", 1700000060},
+                            {"reply_markup", nullptr}}, UpdateRoute::edits, {"edited 7 of -1001 at 1700000060"}},
+      {"a content without its content", {{"@type", "updateMessageContent"}, {"chat_id", -1001}, {"message_id", 7}}, UpdateRoute::edits,
+       {"unexpected shape"}},
+      {"a message's interaction", {{"@type", "updateMessageInteractionInfo"}, {"chat_id", -1001}, {"message_id", 7}}, UpdateRoute::ignored, {}},
       {"no type at all", json::object(), UpdateRoute::ignored, {}},
   };
   for (const Case& c : cases) {
