@@ -142,6 +142,19 @@ class ExpertHandoff : public ::testing::Test {
     HandlerOutput output{out, err, channels, td.clocks};
     output.handoff = &handoff;
     output.max_age = max_age;
+    // The posts kept for their edits, read from the session folder as a new process reads them.
+    std::optional<KeptPosts> kept;
+    if (edits.count() > 0) kept.emplace(database(), 1, edits, err);
+    output.kept_posts = kept ? &*kept : nullptr;
+    struct CaughtUp final : ClientObserver {
+      std::optional<KeptPosts>& posts;
+      const Clocks& clocks;
+      CaughtUp(std::optional<KeptPosts>& k, const Clocks& c) : posts(k), clocks(c) {}
+      void caught_up(std::size_t) override {
+        if (posts) posts->catch_up_over(clocks.telegram_seconds());
+      }
+    } caught_up(kept, td.clocks);
+    ClientObservers heard({&waits, &caught_up});
     handled = 0;
     const EventHandler handler{output, {}};
     TdlibSettings settings;
@@ -157,15 +170,22 @@ class ExpertHandoff : public ::testing::Test {
     };
     settings.late_after = late_after;
     settings.hand_over_gate = &handoff;
+    settings.follow_edits = edits.count() > 0;
     std::unique_ptr<TelegramClient> client =
-        open_tdlib_client(std::move(settings), td.clocks, login, err, td.json_interface(), &waits);
+        open_tdlib_client(std::move(settings), td.clocks, login, err, td.json_interface(), &heard);
     client->register_message_handler([this, &handler](const IncomingMessage& message) {
       handed_at.push_back(td.clocks.now());
       handler(message);
       ++handled;
+      if (kill_after == message.text) throw Killed{};
     });
     client->start("+1");
-    client->run_until_disconnected();
+    try {
+      client->run_until_disconnected();
+    } catch (const Killed&) {
+      client.reset();  // dropped without its close: nothing more is handed over
+      return;
+    }
     client->close();
   }
 
@@ -184,6 +204,9 @@ class ExpertHandoff : public ::testing::Test {
   std::optional<FakeTdlib::Clock::time_point> stop_at;
   std::chrono::seconds max_age{0};
   SlotRules rules;  // the slot's own
+  std::chrono::seconds edits{0};  // SIGNAL_EDITS
+  struct Killed {};
+  std::string kill_after;  // the text of the message (or edit) after whose handling the reader is killed
   bool wait_for_fill = false;  // a run ends only once it has asked for the history
   std::function<std::int64_t()> wall_clock = [] { return wall_time; };
   std::chrono::seconds late_after = 24h * 3650;
@@ -390,6 +413,77 @@ TEST_F(ExpertHandoff, TheSlotsOwnRulesOnTheLivePathAndNothingComesAgain) {
   wait_for_fill = true;
   run(0);
   EXPECT_EQ(out.str(), "") << "nothing of the gap comes again";
+}
+
+// TDLib's updates of an edit: its new content, then when it was made.
+std::vector<json> edit_updates(std::int64_t n, const std::string& text, std::int64_t edit_date) {
+  return {{{"@type", "updateMessageContent"}, {"chat_id", channel_chat}, {"message_id", nth(n)}, {"new_content", FakeTdlib::text(text)}},
+          {{"@type", "updateMessageEdited"}, {"chat_id", channel_chat}, {"message_id", nth(n)}, {"edit_date", edit_date},
+           {"reply_markup", nullptr}}};
+}
+
+// Edits on the live path (SIGNAL_EDITS=3600, with the hand-over): a post with a typo, then its
+// correction, gives its /open; the stop-loss moved while the expert still holds the slot waits
+// for the expert, then goes as its /update; the mark stays at the post. The event sequence:
+//   updateNewMessage post 1 "EURUSD | SELL LIMIT 1.09 / SL 1.10" (no "@": no /open);
+//   updateMessageContent + updateMessageEdited of post 1, corrected (an "@"), at +60 s;
+//   updateMessageContent + updateMessageEdited of post 1, the stop-loss 1.11, at +70 s, while
+//     the /open is still in the file: the expert takes it out 5 s later.
+TEST_F(ExpertHandoff, AnEditIsFollowedOnTheLivePathThroughTheExpertsHold) {
+  edits = 3600s;
+  wall_clock = [] { return dated(1) + 10; };
+  const FakeTdlib::Clock::time_point start = td.clocks.now();
+  td.on_idle = [this, start] {
+    if (td.clocks.now() >= start + 5s) fs::remove(signal_file());  // the expert, 5 s late
+  };
+  at_start = [this] {
+    td.update(td.history.deliver(FakeTdlib::message(channel_chat, nth(1), dated(1), FakeTdlib::text("EURUSD | SELL LIMIT 1.09\nSL 1.10"))));
+    for (json& update : edit_updates(1, "EURUSD | SELL LIMIT @ 1.09\nSL 1.10", dated(1) + 60)) td.update(update);
+    for (json& update : edit_updates(1, "EURUSD | SELL LIMIT @ 1.09\nSL 1.11", dated(1) + 70)) td.update(update);
+  };
+  run(3);
+  EXPECT_THAT(sent_lines(), ElementsAreArray({"/open EURUSD,SELL,1.09,1.10,0,-1,-1," + std::to_string(dated(1)),
+                                              "/update EURUSD,SL,1.11," + std::to_string(dated(1))}));
+  EXPECT_THAT(out.str(), HasSubstr("Edit of post " + std::to_string(dated(1)) + " from: Kestrave VIP (Edited: " +
+                                   std::to_string(dated(1) + 70) + ")\n     MT4 signal: /update"));
+  ASSERT_EQ(handed_at.size(), 3u);
+  EXPECT_GE(handed_at[2] - handed_at[1], 4s) << "the /update waited for the expert to take the /open out";
+  EXPECT_EQ(content_of_file(fs::path(mark_path(database(), 1))), mark_text({channel_chat, nth(1)})) << "edits move no mark";
+}
+
+// Edits made while the reader was stopped come, after the start, as the same updates (TDLib's
+// catch-up of the channel), and are followed by the posts kept from the run before. A kill just
+// after an edit's write: the next start, given the same edit again, writes nothing more.
+TEST_F(ExpertHandoff, AnEditAfterAStartIsFollowedAndAKillRepeatsNone) {
+  edits = 3600s;
+  wall_clock = [] { return dated(1) + 10; };
+  td.on_idle = [this] { fs::remove(signal_file()); };  // an expert that takes each at once
+  at_start = [this] {
+    td.update(td.history.deliver(FakeTdlib::message(channel_chat, nth(1), dated(1), FakeTdlib::text("EURUSD | SELL LIMIT @ 1.09\nSL 1.10\nTP 1.08"))));
+  };
+  run(1);
+  EXPECT_THAT(sent_lines(), ElementsAreArray({"/open EURUSD,SELL,1.09,1.10,1.08,-1,-1," + std::to_string(dated(1))}));
+  const std::string moved = "EURUSD | SELL LIMIT @ 1.09\nSL 1.10\nTP 1.07";
+  at_start = [&] {
+    for (json& update : edit_updates(1, moved, dated(1) + 300)) td.update(update);
+  };
+  kill_after = moved;
+  run(1);
+  EXPECT_THAT(sent_lines(), ElementsAreArray({"/update EURUSD,TP,1.07," + std::to_string(dated(1))}));
+  kill_after.clear();
+  run(1);
+  EXPECT_EQ(out.str(), "") << "the same edit again writes nothing";
+}
+
+// Unset, an edit is no business of the reader's: nothing is handed over for it.
+TEST_F(ExpertHandoff, UnsetEditsAreIgnored) {
+  at_start = [this] {
+    td.update(td.history.deliver(FakeTdlib::message(channel_chat, nth(1), dated(1), FakeTdlib::text("EURUSD | SELL LIMIT 1.09"))));
+    for (json& update : edit_updates(1, "EURUSD | SELL LIMIT @ 1.09", dated(1) + 60)) td.update(update);
+  };
+  run(1);
+  EXPECT_EQ(handed_at.size(), 1u);
+  EXPECT_TRUE(sent_lines().empty());
 }
 
 }  // namespace

@@ -447,6 +447,22 @@ TEST(OperatorSettings, TheHandoffAndTheLargestAgeAreWholeSecondsInTheirRangeOrNo
   }
 }
 
+// SIGNAL_EDITS: whole seconds from a minute to a day, or none; the reader alone reads it.
+TEST(OperatorSettings, TheEditsWindowIsWholeSecondsFromAMinuteToADayOrNone) {
+  const std::vector<std::pair<const char*, long>> cases = {
+      {"", 0}, {"0", 0}, {"60", 60}, {"3600", 3600}, {"86400", 86400}, {"59", -1}, {"86401", -1}, {"1h", -1}, {"060", -1}};
+  for (const auto& [value, expected] : cases) {
+    SCOPED_TRACE(value);
+    const EnvironmentLookup lookup = lookup_in(with_credentials({{"SIGNAL_EDITS", value}}));
+    EXPECT_EQ(read_operator_settings(lookup, SettingsUser::replay).edits.count(), 0) << "the replay ignores it";
+    if (expected >= 0) {
+      EXPECT_EQ(read_operator_settings(lookup, SettingsUser::reader).edits.count(), expected);
+      continue;
+    }
+    EXPECT_THROW(read_operator_settings(lookup, SettingsUser::reader), std::runtime_error);
+  }
+}
+
 TEST(OperatorSettings, UnsetOrEmptyProxyMeansNone) {
   EXPECT_FALSE(read_operator_settings(lookup_in(with_credentials({})), SettingsUser::reader).proxy);
   EXPECT_FALSE(read_operator_settings(lookup_in(with_credentials({{"TELEGRAM_PROXY", ""}})), SettingsUser::reader).proxy);
