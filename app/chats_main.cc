@@ -35,7 +35,7 @@ int list(const OperatorSettings& settings, Clocks& clocks) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
   // Windows: a window of its own would close with the list in it, at any end but a stop.
-  run_telegram_program(SettingsUser::chats, KeepWindow::unless_stopped, std::cerr, list);
+  run_telegram_program(SettingsUser::chats, KeepWindow::unless_stopped, std::cerr, argc, argv, list);
 }

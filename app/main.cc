@@ -84,7 +84,7 @@ int read_signals(const OperatorSettings& settings, Clocks& clocks) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
   // Windows: a window of its own would close with the reason of a failure in it.
-  run_telegram_program(SettingsUser::reader, KeepWindow::at_failure, std::cout, read_signals);
+  run_telegram_program(SettingsUser::reader, KeepWindow::at_failure, std::cout, argc, argv, read_signals);
 }

@@ -412,22 +412,23 @@ struct Setting {
   std::array<std::string_view, 6> names;  // those it reads; unused places empty
   bool reader, chats, replay;             // which programs read it
   void (*read)(const Source&, OperatorSettings&);
+  std::string_view what;                  // in a few words, for --help
 };
 
 // In the order they are checked: the signal files' folder first, as the channels' files lie in it.
 constexpr Setting table[] = {
-    {{folder_variable}, true, false, false, read_signal_files_folder},
-    {{list_variable, id_of_one, name_of_one}, true, true, true, read_channels},
-    {{id_variable, hash_variable}, true, true, false, read_credentials},
-    {{"TELEGRAM_PROXY"}, true, true, false, read_proxy},
-    {{"SIGNAL_FILE_HANDOFF"}, true, false, false, read_handoff},
-    {{"SIGNAL_MAX_AGE"}, true, false, false, read_max_age},
-    {{"SIGNAL_EDITS"}, true, false, false, read_edits},
+    {{folder_variable}, true, false, false, read_signal_files_folder, "the folder the signal files are written into"},
+    {{list_variable, id_of_one, name_of_one}, true, true, true, read_channels, "the watched channels, as id=name;id=name"},
+    {{id_variable, hash_variable}, true, true, false, read_credentials, "your Telegram application's id and hash"},
+    {{"TELEGRAM_PROXY"}, true, true, false, read_proxy, "the proxy to reach Telegram through"},
+    {{"SIGNAL_FILE_HANDOFF"}, true, false, false, read_handoff, "how long a command waits for the expert to take the last out"},
+    {{"SIGNAL_MAX_AGE"}, true, false, false, read_max_age, "an /open of a post older than this is not written"},
+    {{"SIGNAL_EDITS"}, true, false, false, read_edits, "how long a post's edits are followed"},
     // After the channels: each slot may have its own value, SYMBOL_MAP_2 for slot 2.
     {{map_variable, prefix_variable, suffix_variable, allowed_variable, blocked_variable, ignore_variable}, true, false, true,
-     read_slot_rules},
+     read_slot_rules, "each channel's own rules, for all or one (SYMBOL_MAP_2)"},
     // After the channels: a watched one is no chat to notify.
-    {{notify_chat_variable, notify_about_variable}, true, false, false, read_notifications},
+    {{notify_chat_variable, notify_about_variable}, true, false, false, read_notifications, "the notifications through Telegram"},
 };
 
 bool used_by(const Setting& setting, SettingsUser user) {
@@ -440,6 +441,18 @@ bool used_by(const Setting& setting, SettingsUser user) {
 }
 
 }  // namespace
+
+std::vector<SettingHelp> settings_read_by(SettingsUser user) {
+  std::vector<SettingHelp> read;
+  for (const Setting& setting : table) {
+    if (!used_by(setting, user)) continue;
+    std::string names;
+    for (const std::string_view name : setting.names)
+      if (!name.empty()) names.append(names.empty() ? "" : ", ").append(name);
+    read.push_back({names, std::string(setting.what)});
+  }
+  return read;
+}
 
 bool is_setting_name(std::string_view name) {
   for (const Setting& setting : table)

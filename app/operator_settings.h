@@ -10,6 +10,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/proxy_setting.h"
 #include "app/settings_file.h"
@@ -60,6 +61,15 @@ struct OperatorSettings {
   /// NOTIFY_ABOUT (the reader): what they are about.
   NotifyKinds notify_about{};
 };
+
+/// A row of the settings a program reads, for its --help: the names, and what they are.
+struct SettingHelp {
+  std::string names;
+  std::string what;
+};
+
+/// The settings that `user` reads, in the order they are checked.
+std::vector<SettingHelp> settings_read_by(SettingsUser user);
 
 /// True for the name of a setting, as the environment and the settings file give it: one of the
 /// table's, or a slot's own value of one of the slots' rules ("SYMBOL_MAP_2").

@@ -56,12 +56,14 @@ TelegramStart open_telegram(const OperatorSettings& operator_settings, const Slo
 enum class KeepWindow { at_failure, unless_stopped };
 
 /// What signal-reader and signal-chats do alike from their start to their end: the standard
-/// streams set up, the stops caught; on Windows the program's folder made the working folder and
+/// streams set up; the command line answered (--help, --version, or the usage and status 2 for
+/// anything else: app/program_info.h) before anything else happens; the stops caught; on
+/// Windows the program's folder made the working folder and
 /// TDLib's library looked for before any setting; the operator's settings that `user` reads,
 /// read and checked; then `work`, with them and the program's clocks, which returns the status.
 /// A failure becomes its report and status (app/exit_status.h); the window is kept as `keep`
 /// says, with `window` the stream its wait writes on; then the program ends without running
 /// the exit handlers: TDLib's threads outlive main, and an ordinary exit would tear its crypto
 /// library down under them (a crash at exit).
-[[noreturn]] void run_telegram_program(SettingsUser user, KeepWindow keep, std::ostream& window,
+[[noreturn]] void run_telegram_program(SettingsUser user, KeepWindow keep, std::ostream& window, int argc, char** argv,
                                        const std::function<int(const OperatorSettings& settings, Clocks& clocks)>& work);

@@ -5,7 +5,9 @@
 #include <utility>
 
 #include "app/exit_status.h"
+#include "app/program_info.h"
 #include "app/telegram_start.h"
+#include "messaging/td_objects.h"
 #include "messaging/td_json.h"
 #include "platform/console.h"
 #include "platform/own_console.h"
@@ -23,9 +25,32 @@ TelegramStart open_telegram(const OperatorSettings& operator_settings, const Slo
   return open_telegram(watched, io);
 }
 
-void run_telegram_program(SettingsUser user, KeepWindow keep, std::ostream& window,
+namespace {
+
+// The version of the TDLib that this program would load, or why there is none.
+std::string tdlib_found() {
+  try {
+    const TdJson td = real_td_json();
+    const char* version = td.execute(R"({"@type":"getOption","name":"version"})");
+    const std::string found = version != nullptr ? tdlib_version_of(nlohmann::json::parse(version, nullptr, false)) : "";
+    return found.empty() ? "of unknown version" : found;
+  } catch (const std::exception& failure) {
+    return std::string("not found: ") + failure.what();
+  }
+}
+
+}  // namespace
+
+void run_telegram_program(SettingsUser user, KeepWindow keep, std::ostream& window, int argc, char** argv,
                           const std::function<int(const OperatorSettings& settings, Clocks& clocks)>& work) {
   set_up_standard_streams();
+  // Before anything else: no setting read, no file touched, no login.
+  if (const std::optional<int> answered =
+          answer_command_line(user, argc, argv, std::cout, std::cerr, program_settings_folder, tdlib_found)) {
+    std::cout.flush();
+    std::cerr.flush();
+    end_process_now(*answered);
+  }
   catch_stop_signals();
   Clocks& clocks = system_clocks();
   int status = 0;

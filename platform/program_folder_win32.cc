@@ -52,3 +52,9 @@ void enter_program_folder(const std::wstring& program) {
                              " cannot be written, and the reader keeps its session and settings there: " + reason +
                              "; move the programs into a folder of your own, such as C:\\Users\\you\\signal-reader");
 }
+
+std::string program_settings_folder() {
+  const std::wstring program = program_path();
+  const std::size_t name_start = program.find_last_of(L"\\/");
+  return utf8_of(name_start == std::wstring::npos ? L"." : program.substr(0, name_start));
+}

@@ -1,7 +1,11 @@
 #include "replay/command_line.h"
 
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 #include <vector>
+
+#include "app/program_info.h"
 
 // getopt_long comes with the C library of POSIX systems and with MinGW's; a build with MSVC
 // needs a port of it. Nothing else in signal-replay depends on it.
@@ -9,8 +13,14 @@
 
 namespace {
 
-constexpr const char* usage =
-    "usage: signal-replay [--report PAGE.html] FILE   (FILE - reads standard input; an export's folder, its result.json)\n";
+const std::string usage = usage_of(SettingsUser::replay);
+
+// The replay works in the folder it was started in, and reads its settings file there.
+std::string working_folder() {
+  std::error_code error;
+  const std::u8string here = std::filesystem::current_path(error).u8string();
+  return error ? "." : std::string(reinterpret_cast<const char*>(here.data()), here.size());
+}
 
 // What getopt_long found wrong, said on standard error as glibc's getopt says it, so that every
 // system's C library gives the same line. `found` is what getopt_long returned for `arg`.
@@ -31,6 +41,7 @@ std::variant<ReplayCommand, int> read_command_line(int argc, char* const argv[],
   static const option options[] = {
       {"report", required_argument, nullptr, 'r'},
       {"help", no_argument, nullptr, 'h'},
+      {"version", no_argument, nullptr, 'v'},
       {nullptr, 0, nullptr, 0},
   };
   // getopt reorders what it is given, so it gets a copy; its own lines name the program as
@@ -46,7 +57,11 @@ std::variant<ReplayCommand, int> read_command_line(int argc, char* const argv[],
   ReplayCommand command;
   for (int option; (option = getopt_long(count, args.data(), ":h", options, nullptr)) != -1;) {
     if (option == 'h') {
-      out << usage;
+      out << help_of(SettingsUser::replay, working_folder());
+      return 0;
+    }
+    if (option == 'v') {
+      out << version_of(SettingsUser::replay, std::nullopt);
       return 0;
     }
     if (option != 'r') {
@@ -57,6 +72,9 @@ std::variant<ReplayCommand, int> read_command_line(int argc, char* const argv[],
     command.report = optarg;
   }
   if (count - optind != 1) {
+    std::fprintf(stderr, count == optind ? "%s: no FILE given: name the recording to replay\n"
+                                         : "%s: one FILE is replayed at a time, %d were given\n",
+                 program.c_str(), count - optind);
     err << usage;
     return 2;
   }

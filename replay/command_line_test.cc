@@ -2,12 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <sstream>
+
+#include "app/program_info.h"
 #include <string>
 #include <vector>
 
 TEST(CommandLine, TakesTheFileAndThePageInEitherOrderOrSaysWhatIsWrong) {
-  const std::string usage = "usage: signal-replay [--report PAGE.html] FILE   (FILE - reads standard input; an export's folder, its result.json)\n";
+  const std::string usage = "usage: signal-replay [--report PAGE.html] FILE   (FILE - reads standard input; an export's folder, its result.json)\n"
+                            "       signal-replay --help | --version\n";
+  const std::string help = help_of(SettingsUser::replay, std::filesystem::current_path().string());
   struct Case {
     std::vector<std::string> args;
     std::string file, report;  // what is to be replayed, when nothing is wrong
@@ -22,11 +27,12 @@ TEST(CommandLine, TakesTheFileAndThePageInEitherOrderOrSaysWhatIsWrong) {
       {{"result.json", "--report", "page.html"}, "result.json", "page.html"},
       {{"--report=a.html", "--report=b.html", "result.json"}, "result.json", "b.html"},
       {{"--", "--report"}, "--report", ""},  // a file of that name
-      {{"-h"}, "", "", 0, usage},
-      {{"result.json", "--help"}, "", "", 0, usage},
-      {{}, "", "", 2, "", usage},
-      {{"a.json", "b.json"}, "", "", 2, "", usage},
-      {{"--report", "page.html"}, "", "", 2, "", usage},  // no file
+      {{"-h"}, "", "", 0, help},
+      {{"result.json", "--help"}, "", "", 0, help},
+      {{"--version"}, "", "", 0, version_of(SettingsUser::replay, std::nullopt)},
+      {{}, "", "", 2, "", usage, "signal-replay: no FILE given: name the recording to replay\n"},
+      {{"a.json", "b.json"}, "", "", 2, "", usage, "signal-replay: one FILE is replayed at a time, 2 were given\n"},
+      {{"--report", "page.html"}, "", "", 2, "", usage, "signal-replay: no FILE given: name the recording to replay\n"},
       {{"--bogus", "result.json"}, "", "", 2, "", usage, "signal-replay: unrecognized option '--bogus'\n"},
       {{"-x", "result.json"}, "", "", 2, "", usage, "signal-replay: invalid option -- 'x'\n"},
       {{"result.json", "--report"}, "", "", 2, "", usage, "signal-replay: option '--report' requires an argument\n"},
