@@ -1,5 +1,6 @@
 #include "app/account_file.h"
 
+#include "app/console_login.h"
 #include "messaging/client.h"
 #include "platform/console.h"
 
@@ -48,8 +49,7 @@ std::string establish_phone_number(const std::filesystem::path& path, std::istre
   out << "Enter the phone number of telegram account (with prefix +): " << std::flush;
   std::string answer;
   if (!read_console_line(in, answer))
-    throw LoginNeeded("console: the input ended before the phone number was typed; log in once in a terminal "
-                      "(run the reader there and answer its questions), then start the service");
+    throw LoginNeeded("the console input ended before the phone number was typed" + std::string(login_in_a_console));
   if (!answer.empty() && answer.back() == '\r') answer.pop_back();  // the line end of a CRLF console
   store_number(path, answer);
   return answer;

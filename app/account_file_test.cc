@@ -112,8 +112,8 @@ TEST_F(AccountFileTest, FailuresSayWhatAndWhere) {
       {"empty file", "", false, "+1\n",
        path + ": holds no line; put the phone number (with prefix +) on its first line, or remove the file"},
       {"input ends before an answer", std::nullopt, false, "",
-       "console: the input ended before the phone number was typed; log in once in a terminal (run the reader there and "
-       "answer its questions), then start the service"},
+       "the console input ended before the phone number was typed; run the reader once in a terminal or console window and "
+       "answer its questions: later starts, unattended too, ask nothing"},
       {"file cannot be written", std::nullopt, true, "+1\n", path + ": cannot be written"},
   };
   for (const Case& c : cases) {

@@ -73,7 +73,7 @@ no_credentials)
 empty_input)
   run_chats TELEGRAM_API_ID=94575 TELEGRAM_API_HASH=$api_hash
   [[ $status == 3 ]] || fail "the prompt met an ended input, yet status $status (3: a person must log in)"
-  grep -qF "log in once in a terminal" "$work/chats.err" || fail "the message does not say how to log in"
+  grep -qF "run the reader once in a terminal or console window" "$work/chats.err" || fail "the message does not say how to log in"
   grep -qF "Enter the phone number of telegram account (with prefix +): " "$work/chats.err" ||
     fail "the prompt is not on stderr"
   [[ ! -s $work/chats.out ]] || fail "something other than the list went to stdout"

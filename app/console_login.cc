@@ -21,8 +21,7 @@ std::string ConsoleLogin::ask(const std::string& prompt, const std::string& what
 void ConsoleLogin::input_ended(const std::string& what) {
   if (clocks_.stop_requested()) throw Stopped("stopped");  // an interrupted read is a stop, not an end of input
   // Where a login prompt finds no answer, typically under a service manager with no console.
-  throw LoginNeeded("the console input ended before " + what + " was typed; log in once in a terminal (run the reader "
-                    "there and answer its questions), then start the service");
+  throw LoginNeeded("the console input ended before " + what + " was typed" + std::string(login_in_a_console));
 }
 
 std::string ConsoleLogin::login_code(const std::string& where) { return ask("Enter the login code" + where + ": ", "the login code"); }

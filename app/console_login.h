@@ -5,9 +5,16 @@
 #include <functional>
 #include <iosfwd>
 #include <string>
+#include <string_view>
 
 #include "messaging/login.h"
 #include "platform/clocks.h"
+
+/// What a question that found no answer says to do, after what was not typed: the first login
+/// needs a person at a console, on every system, whatever then runs the reader unattended.
+inline constexpr std::string_view login_in_a_console =
+    "; run the reader once in a terminal or console window and answer its questions: later starts, unattended too, ask "
+    "nothing";
 
 /// Asks on `out` and reads the answers from `in`; the password through `read_secret`. An input
 /// that ends before an answer throws LoginNeeded saying to log in once in a terminal, or

@@ -211,10 +211,18 @@ elseif(CASE STREQUAL "settings_file")
     "a bad channel in the file|${file_credentials}CHANNELS='1385294675=Kestrave VIP<semicolon>8='\r\n|CHANNELS entry 2 '8=' has an empty name"
     "both forms of the channels, one in the environment|${file_credentials}CHANNELS='7=Gold'\r\n|both CHANNELS and CHANNEL_ID/CHANNEL_NAME are set|CHANNEL_ID=8"
     "a hand-over with a unit|${file_credentials}SIGNAL_FILE_HANDOFF=30s\r\n|SIGNAL_FILE_HANDOFF '30s' is malformed; expected a whole number of seconds from 1 to 3600"
-    "a largest age below a minute|${file_credentials}SIGNAL_MAX_AGE=30\r\n|SIGNAL_MAX_AGE '30' is malformed; expected a whole number of seconds from 60 to 604800"
+    "a largest age below a minute|${file_credentials}SIGNAL_MAX_AGE=30\r\n|SIGNAL_MAX_AGE '30' is out of range; expected a whole number of seconds from 60 to 604800"
     "a slot's own key in the file for a slot there is not|${file_credentials}SYMBOL_SUFFIX_2=m\r\n|SYMBOL_SUFFIX_2 names no slot"
     "a slot's own key in the environment for a slot there is not|${file_credentials}|SYMBOLS_BLOCKED_0 names no slot|SYMBOLS_BLOCKED_0=US30"
-    "a bad map|${file_credentials}SYMBOL_MAP='XAUUSD=GOLD<semicolon>GOLD'\r\n|SYMBOL_MAP entry 2 'GOLD' has no '='")
+    "a bad map|${file_credentials}SYMBOL_MAP='XAUUSD=GOLD<semicolon>GOLD'\r\n|SYMBOL_MAP entry 2 'GOLD' has no '='"
+    "another program's variable|${file_credentials}JAVA_OPTS=\"-Xmx1g\"\r\n|signal-reader.env, line 4 (JAVA_OPTS): no setting has this name"
+    "a misspelt setting|${file_credentials}SYMBOL_BLOCKED=US30\r\n|signal-reader.env, line 4 (SYMBOL_BLOCKED): no setting has this name")
+  # Windows keeps no empty variable: there an empty one is unset. cmake -E env unsets one too, so
+  # env sets it.
+  if(NOT EMULATOR)
+    list(APPEND variants
+      "an empty variable before the file's value|${file_credentials}|TELEGRAM_API_ID is set but empty in the environment, which comes before its value in signal-reader.env in ${WORK_DIR}/run|env|TELEGRAM_API_ID=")
+  endif()
   foreach(variant IN LISTS variants)
     string(REPLACE "|" ";" parts "${variant}")
     list(POP_FRONT parts name text expected)
@@ -238,7 +246,7 @@ elseif(CASE STREQUAL "empty_input")
   if(NOT out STREQUAL "Enter the phone number of telegram account (with prefix +): ")
     fail("stdout holds more than the prompt")
   endif()
-  string(FIND "${err}" "log in once in a terminal" at)
+  string(FIND "${err}" "run the reader once in a terminal or console window" at)
   if(at EQUAL -1)
     fail("stderr does not say how to log in")
   endif()

@@ -16,11 +16,19 @@ namespace {
 
 using Lookup = EnvironmentLookup;
 
+// The working folder as a failure line names it (UTF-8).
+std::string working_folder_text() {
+  std::error_code error;
+  const std::u8string text = std::filesystem::current_path(error).u8string();
+  return error ? "the working folder" : std::string(reinterpret_cast<const char*>(text.data()), text.size());
+}
+
 // Where the settings come from: their values, and the names of every variable set (for the
 // checks of the keys that name a slot).
 struct Source {
   const Lookup& lookup;
   std::span<const std::string> names;
+  const SettingsPlaces* places;  // where they were looked for; none: the environment and the file
 };
 
 // The value of a setting, nothing when it is unset or empty (an empty one counts as unset).
@@ -30,12 +38,15 @@ std::optional<std::string> given(const Lookup& lookup, const char* name) {
   return value;
 }
 
-// Both places the operator may have meant to set it.
-std::string not_set(const char* name) {
-  return std::string(name) + " is not set (neither in the environment nor in " + std::string(settings_file_name) + ")";
-}
+// A needed setting without a value, and why: the places the operator may have meant to set it.
+std::string not_set(const Source& source, const char* name) { return std::string(name) + " " + unset_reason(name, source.places); }
 
 [[noreturn]] void refuse(const std::string& line) { throw std::runtime_error(line); }
+
+// Written as a positive whole number is: digits only, no sign, no leading zero (whatever its size).
+bool written_as_number(std::string_view text) {
+  return !text.empty() && text[0] >= '1' && text[0] <= '9' && text.find_first_not_of("0123456789") == std::string_view::npos;
+}
 
 // A positive whole number as an operator writes one: digits only, no sign, no leading zero.
 std::optional<std::int64_t> plain_number(std::string_view text) {
@@ -69,14 +80,18 @@ void read_credentials(const Source& source, OperatorSettings& settings) {
   const Lookup& lookup = source.lookup;
   const std::optional<std::string> id_text = given(lookup, id_variable);
   if (!id_text)
-    refuse(not_set(id_variable) + "; expected the api_id of your Telegram application" + where_to_get +
+    refuse(not_set(source, id_variable) + "; expected the api_id of your Telegram application" + where_to_get +
            ", a positive whole number");
   const std::optional<std::int32_t> api_id = positive_int32(*id_text);
+  if (!api_id && written_as_number(*id_text))
+    refuse(std::string(id_variable) + " is out of range; expected the api_id of your Telegram application" + where_to_get +
+           ", a whole number from 1 to 2147483647");
   if (!api_id)
-    refuse(std::string(id_variable) + " is malformed; expected a positive whole number of at most 10 digits, such as 1234567");
+    refuse(std::string(id_variable) + " is malformed; expected a positive whole number without sign, spaces or leading zero, "
+           "such as 1234567");
   const std::optional<std::string> hash = given(lookup, hash_variable);
   if (!hash)
-    refuse(not_set(hash_variable) + "; expected the api_hash of your Telegram application" + where_to_get +
+    refuse(not_set(source, hash_variable) + "; expected the api_hash of your Telegram application" + where_to_get +
            ", 32 lowercase hexadecimal characters");
   if (!is_api_hash(*hash))
     refuse(std::string(hash_variable) + " is malformed; expected 32 lowercase hexadecimal characters (0-9, a-f); its value is not shown");
@@ -103,6 +118,9 @@ void read_signal_files_folder(const Source& source, OperatorSettings& settings) 
   const std::filesystem::file_status status = std::filesystem::status(path, error);
   const std::string named = std::string(folder_variable) + ": \"" + *folder + "\"";
   // Checked at the start: otherwise the first signal would be the first to fail.
+  if (!std::filesystem::exists(status) && (*folder)[0] == '~')
+    refuse(named + " does not exist; a ~ is the shell's, which the reader never sees: write the whole path, such as "
+           "/home/ann/.wine/drive_c/Program Files (x86)/MetaTrader 4/MQL4/Files");
   if (!std::filesystem::exists(status))
     refuse(named + " does not exist; expected the folder the signal files are written into, such as the terminal's MQL4/Files");
   if (!std::filesystem::is_directory(status))
@@ -175,7 +193,7 @@ void read_channels(const Source& source, OperatorSettings& settings) {
   } else if (id_text) {
     const std::optional<std::int64_t> id = channel_id(trimmed(*id_text));
     if (!id) refuse(std::string(id_of_one) + " '" + *id_text + "' must be " + what_an_id_is);
-    if (!name) refuse(not_set(name_of_one) + "; expected the channel's name for the console lines, as CHANNEL_NAME='Kestrave VIP'");
+    if (!name) refuse(not_set(source, name_of_one) + "; expected the channel's name for the console lines, as CHANNEL_NAME='Kestrave VIP'");
     channels = {{*id, *name, ""}};
   } else if (name) {
     // The built-in channel under a name of the operator's.
@@ -195,8 +213,9 @@ std::chrono::seconds seconds_setting(const Lookup& lookup, const char* name, std
   if (!text || *text == "0") return std::chrono::seconds{0};
   const std::optional<std::int64_t> value = plain_number(*text);
   if (!value || *value < least || *value > most)
-    refuse(std::string(name) + " '" + *text + "' is malformed; expected a whole number of seconds from " + std::to_string(least) +
-           " to " + std::to_string(most) + " (such as " + example + "), or 0 for none");
+    refuse(std::string(name) + " '" + *text + "' is " + (written_as_number(*text) ? "out of range" : "malformed") +
+           "; expected a whole number of seconds from " + std::to_string(least) + " to " + std::to_string(most) +
+           " (such as " + example + "), or 0 for none");
   return std::chrono::seconds{*value};
 }
 
@@ -461,10 +480,11 @@ bool is_setting_name(std::string_view name) {
   return slot_key(name).has_value();
 }
 
-OperatorSettings read_operator_settings(const EnvironmentLookup& lookup, SettingsUser user, std::span<const std::string> names) {
+OperatorSettings read_operator_settings(const EnvironmentLookup& lookup, SettingsUser user, std::span<const std::string> names,
+                                        const SettingsPlaces* places) {
   OperatorSettings settings;
   settings.slots = built_in_slots();
-  const Source source{lookup, names};
+  const Source source{lookup, names, places};
   for (const Setting& setting : table)
     if (used_by(setting, user)) setting.read(source, settings);
   settings.slots = with_signal_files(std::move(settings.slots), settings.signal_files_folder);
@@ -481,8 +501,10 @@ std::string slot_rules_report(const Slots& slots) {
 
 OperatorSettings operator_settings(SettingsUser user) {
   const std::string file{settings_file_name};
-  SettingsValues values = read_settings_file(file, is_setting_name);
+  const SettingsValues values = read_settings_file(file, is_setting_name);
   std::vector<std::string> names = environment_names();
   for (const auto& [name, value] : values) names.push_back(name);
-  return read_operator_settings(environment_then_file(process_environment, std::move(values)), user, names);
+  std::error_code error;
+  const SettingsPlaces places{process_environment, &values, std::filesystem::exists(file, error), working_folder_text()};
+  return read_operator_settings(environment_then_file(process_environment, values), user, names, &places);
 }

@@ -78,9 +78,10 @@ bool is_setting_name(std::string_view name);
 /// Reads, through `lookup`, the settings that `user` uses, and checks each; `names` are the
 /// names of every variable that the environment and the settings file set, for the check that
 /// each slot's own key names a slot. Throws std::runtime_error with one line naming the setting
-/// (and the entry, for a list), what is wrong and what is expected; never a secret's value.
+/// (and the entry, for a list), what is wrong and what is expected; never a secret's value. A
+/// needed setting without a value is said to be so in `places` (unset_reason).
 OperatorSettings read_operator_settings(const EnvironmentLookup& lookup, SettingsUser user,
-                                        std::span<const std::string> names = {});
+                                        std::span<const std::string> names = {}, const SettingsPlaces* places = nullptr);
 
 /// One diagnostic line for each slot with any of its own rules set, saying what is in force
 /// ("INFO:app:slot 1 (Kestrave VIP): 3 symbols mapped, suffix \"m\", 2 words ignored\n"); ""

@@ -69,7 +69,10 @@ TEST(OperatorSettings, TheCredentialsAreCheckedWithoutEverShowingTheHash) {
       "TELEGRAM_API_ID is not set (neither in the environment nor in signal-reader.env); expected the api_id of your Telegram application (shown for your application at "
       "https://my.telegram.org), a positive whole number";
   const std::string id_malformed =
-      "TELEGRAM_API_ID is malformed; expected a positive whole number of at most 10 digits, such as 1234567";
+      "TELEGRAM_API_ID is malformed; expected a positive whole number without sign, spaces or leading zero, such as 1234567";
+  const std::string id_out_of_range =
+      "TELEGRAM_API_ID is out of range; expected the api_id of your Telegram application (shown for your application at "
+      "https://my.telegram.org), a whole number from 1 to 2147483647";
   const std::string hash_missing =
       "TELEGRAM_API_HASH is not set (neither in the environment nor in signal-reader.env); expected the api_hash of your Telegram application (shown for your application at "
       "https://my.telegram.org), 32 lowercase hexadecimal characters";
@@ -84,7 +87,9 @@ TEST(OperatorSettings, TheCredentialsAreCheckedWithoutEverShowingTheHash) {
       {"id negative", {{"TELEGRAM_API_ID", "-5"}, {"TELEGRAM_API_HASH", hash}}, 0, id_malformed},
       {"id with a leading zero", {{"TELEGRAM_API_ID", "012"}, {"TELEGRAM_API_HASH", hash}}, 0, id_malformed},
       {"id with a space", {{"TELEGRAM_API_ID", "94575 "}, {"TELEGRAM_API_HASH", hash}}, 0, id_malformed},
-      {"id too large", {{"TELEGRAM_API_ID", "2147483648"}, {"TELEGRAM_API_HASH", hash}}, 0, id_malformed},
+      {"id too large", {{"TELEGRAM_API_ID", "2147483648"}, {"TELEGRAM_API_HASH", hash}}, 0, id_out_of_range},
+      {"id of ten nines", {{"TELEGRAM_API_ID", "9999999999"}, {"TELEGRAM_API_HASH", hash}}, 0, id_out_of_range},
+      {"id past any number", {{"TELEGRAM_API_ID", "99999999999999999999"}, {"TELEGRAM_API_HASH", hash}}, 0, id_out_of_range},
       {"hash missing", {{"TELEGRAM_API_ID", "94575"}}, 0, hash_missing},
       {"hash too short", {{"TELEGRAM_API_ID", "94575"}, {"TELEGRAM_API_HASH", std::string(hash).substr(1)}}, 0, hash_malformed},
       {"hash too long", {{"TELEGRAM_API_ID", "94575"}, {"TELEGRAM_API_HASH", std::string(hash) + "0"}}, 0, hash_malformed},
@@ -375,6 +380,50 @@ TEST(OperatorSettings, NotificationsTheirChatAndTheirKinds) {
   }
 }
 
+// The lines a newcomer meets most, each with what to do: where the setting was looked for, a
+// number out of range told from one written wrong, a folder the shell would have expanded.
+TEST(OperatorSettings, EachRefusalSaysWhatToDo) {
+  struct Case {
+    const char* name;
+    Settings environment;
+    Settings file;
+    std::string line;
+  };
+  const std::string where = " (shown for your application at https://my.telegram.org)";
+  const Case cases[] = {
+      {"no api id anywhere", {}, {{"TELEGRAM_API_HASH", hash}},
+       "TELEGRAM_API_ID is not set, neither in the environment nor in signal-reader.env in /home/ann/reader; expected the "
+       "api_id of your Telegram application" + where + ", a positive whole number"},
+      {"an empty variable hiding the file's value", {{"TELEGRAM_API_ID", ""}}, {{"TELEGRAM_API_ID", "94575"}, {"TELEGRAM_API_HASH", hash}},
+       "TELEGRAM_API_ID is set but empty in the environment, which comes before its value in signal-reader.env in "
+       "/home/ann/reader; unset it there or give it its value; expected the api_id of your Telegram application" + where +
+           ", a positive whole number"},
+      {"ten digits", {{"TELEGRAM_API_ID", "9999999999"}}, {{"TELEGRAM_API_HASH", hash}},
+       "TELEGRAM_API_ID is out of range; expected the api_id of your Telegram application" + where +
+           ", a whole number from 1 to 2147483647"},
+      {"a hand-over longer than an hour", {}, with_credentials({{"SIGNAL_FILE_HANDOFF", "5000"}}),
+       "SIGNAL_FILE_HANDOFF '5000' is out of range; expected a whole number of seconds from 1 to 3600 (such as 30), or 0 for none"},
+      {"a folder under ~", {}, with_credentials({{"SIGNAL_FILES_DIR", "~/mt4/MQL4/Files"}}),
+       "SIGNAL_FILES_DIR: \"~/mt4/MQL4/Files\" does not exist; a ~ is the shell's, which the reader never sees: write the whole "
+       "path, such as /home/ann/.wine/drive_c/Program Files (x86)/MetaTrader 4/MQL4/Files"},
+      {"the channel's name missing", {{"CHANNEL_ID", "7"}}, with_credentials({}),
+       "CHANNEL_NAME is not set, neither in the environment nor in signal-reader.env in /home/ann/reader; expected the "
+       "channel's name for the console lines, as CHANNEL_NAME='Kestrave VIP'"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const SettingsValues file(c.file.begin(), c.file.end());
+    const EnvironmentLookup environment = lookup_in(c.environment);
+    const SettingsPlaces places{environment, &file, true, "/home/ann/reader"};
+    try {
+      read_operator_settings(environment_then_file(environment, file), SettingsUser::reader, {}, &places);
+      ADD_FAILURE() << "no refusal";
+    } catch (const std::runtime_error& refusal) {
+      EXPECT_EQ(refusal.what(), c.line);
+    }
+  }
+}
+
 TEST(OperatorSettings, EachProgramChecksOnlyWhatItUses) {
   // The replay needs no credentials and no folder; signal-chats no folder; the reader all.
   const Settings bad_but_unused = {{"SIGNAL_FILES_DIR", "/no/such/folder"}, {"TELEGRAM_PROXY", "bogus"}, {"CHANNELS", "7=A"}};
@@ -402,6 +451,7 @@ TEST(OperatorSettings, TheHandoffAndTheLargestAgeAreWholeSecondsInTheirRangeOrNo
     const char* value;
     long handoff;   // -1: refused
     long max_age;   // -1: refused
+    bool malformed = false;  // refused as no number at all, rather than one out of range
   };
   const Case cases[] = {
       {"unset", nullptr, 0, 0},
@@ -412,11 +462,11 @@ TEST(OperatorSettings, TheHandoffAndTheLargestAgeAreWholeSecondsInTheirRangeOrNo
       {"the most wait", "3600", 3600, 3600},
       {"a week", "604800", -1, 604800},
       {"over a week", "604801", -1, -1},
-      {"a leading zero", "030", -1, -1},
-      {"negative", "-30", -1, -1},
-      {"a fraction", "1.5", -1, -1},
-      {"a unit", "30s", -1, -1},
-      {"a blank", " 30", -1, -1},
+      {"a leading zero", "030", -1, -1, true},
+      {"negative", "-30", -1, -1, true},
+      {"a fraction", "1.5", -1, -1, true},
+      {"a unit", "30s", -1, -1, true},
+      {"a blank", " 30", -1, -1, true},
       {"too big for any number", "99999999999999999999", -1, -1},
   };
   for (const Case& c : cases) {
@@ -440,8 +490,8 @@ TEST(OperatorSettings, TheHandoffAndTheLargestAgeAreWholeSecondsInTheirRangeOrNo
         ADD_FAILURE() << name << ": no failure";
       } catch (const std::runtime_error& failure) {
         const std::string range = handoff ? "from 1 to 3600 (such as 30)" : "from 60 to 604800 (such as 600)";
-        EXPECT_EQ(failure.what(), std::string(name) + " '" + c.value + "' is malformed; expected a whole number of seconds " + range +
-                                      ", or 0 for none");
+        EXPECT_EQ(failure.what(), std::string(name) + " '" + c.value + "' is " + (c.malformed ? "malformed" : "out of range") +
+                                      "; expected a whole number of seconds " + range + ", or 0 for none");
       }
     }
   }
@@ -478,9 +528,8 @@ TEST(OperatorSettings, TheEnvironmentGoesBeforeTheFileForEverySetting) {
   const fs::path dir = fresh_test_folder("operator_settings");
   const std::string file = (dir / "signal-reader.env").string();
   std::ofstream(file, std::ios::binary) << "TELEGRAM_API_ID=1234567\nTELEGRAM_API_HASH=" << hash
-                                        << "\nCHANNELS='7=Gold Room;8=Silver'\nUNRELATED=1\n";
+                                        << "\nCHANNELS='7=Gold Room;8=Silver'\n";
   const SettingsValues values = read_settings_file(file, is_setting_name);
-  EXPECT_EQ(values.count("UNRELATED"), 0u);
   const OperatorSettings from_file = read_operator_settings(environment_then_file(lookup_in({}), values), SettingsUser::reader);
   EXPECT_EQ(from_file.credentials.api_id, 1234567);
   EXPECT_EQ(slots(from_file.slots), (std::vector<std::string>{"7 Gold Room CHANNEL_01.txt", "8 Silver CHANNEL_02.txt"}));

@@ -7,14 +7,14 @@ namespace {
 
 class ProxiedClient final : public TelegramClient {
  public:
-  ProxiedClient(std::unique_ptr<TelegramClient> client, std::string proxy_name)
-      : client_(std::move(client)), proxy_name_(std::move(proxy_name)) {}
+  ProxiedClient(std::unique_ptr<TelegramClient> client, std::string where_to_look)
+      : client_(std::move(client)), where_to_look_(std::move(where_to_look)) {}
 
   void start(const std::string& phone_number) override {
     try {
       client_->start(phone_number);
     } catch (const ClientError& failure) {
-      rethrow_naming_the_proxy(failure);
+      rethrow_saying_where_to_look(failure);
     }
   }
 
@@ -34,20 +34,20 @@ class ProxiedClient final : public TelegramClient {
     try {
       return client_->call(std::move(query), what);
     } catch (const ClientError& failure) {
-      rethrow_naming_the_proxy(failure);
+      rethrow_saying_where_to_look(failure);
     }
   }
 
  private:
-  // Called while `failure` is handled. Only a time-out without the link points at the proxy; one
-  // while the link stands is Telegram's flood control, which the proxy has passed.
-  [[noreturn]] void rethrow_naming_the_proxy(const ClientError& failure) {
+  // Called while `failure` is handled. Only a time-out without the link points at the network or
+  // the proxy; one while the link stands is Telegram's flood control, which they have passed.
+  [[noreturn]] void rethrow_saying_where_to_look(const ClientError& failure) {
     if (failure.kind() != FailureKind::timeout || client_->is_connected()) throw;
-    throw ClientError(FailureKind::timeout, std::string(failure.what()) + "; " + proxy_name_ + " could not be reached");
+    throw ClientError(FailureKind::timeout, std::string(failure.what()) + "; " + where_to_look_);
   }
 
   std::unique_ptr<TelegramClient> client_;
-  std::string proxy_name_;
+  std::string where_to_look_;
 };
 
 }  // namespace
@@ -59,10 +59,12 @@ std::unique_ptr<TelegramClient> open_proxied_client(TdlibSettings settings, Cloc
     // TDLib keeps a proxy in its session: without the setting, the one set before must go too.
     settings.proxy_request = nlohmann::json{{"@type", "disableProxy"}};
     settings.proxy_name = "the removal of the proxy kept in the session";
-    return open_tdlib_client(std::move(settings), clocks, questions, err, std::move(td), observer);
+    return std::make_unique<ProxiedClient>(open_tdlib_client(std::move(settings), clocks, questions, err, std::move(td), observer),
+                                           "check this computer's network connection, or, where Telegram is blocked, "
+                                           "set TELEGRAM_PROXY");
   }
   settings.proxy_request = add_proxy_request(*proxy);
   settings.proxy_name = proxy_name(*proxy);
   return std::make_unique<ProxiedClient>(open_tdlib_client(std::move(settings), clocks, questions, err, std::move(td), observer),
-                                         proxy_name(*proxy));
+                                         proxy_name(*proxy) + " could not be reached; check that it runs and that the setting is right");
 }

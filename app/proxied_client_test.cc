@@ -202,9 +202,9 @@ TEST_F(ProxiedTdlib, AProxyThatTdlibRefusesEndsTheStartNamingTheSettingAndTdlibs
 
 // While the proxy cannot be reached, TDLib reports connectionStateConnectingToProxy; the failure
 // report of the first start says where to look. Time-outs while the link stands are Telegram's
-// flood control and say nothing of the proxy; without a proxy the report is as it always was.
+// flood control and say nothing of the proxy; without a proxy the report points at the network.
 TEST_F(ProxiedTdlib, AFirstStartThatFindsNoLinkNamesTheProxy) {
-  const std::string suffix = "; the proxy at 127.0.0.1:1080 (TELEGRAM_PROXY) could not be reached\n";
+  const std::string suffix = "; the proxy at 127.0.0.1:1080 (TELEGRAM_PROXY) could not be reached; check that it runs and that the setting is right\n";
   struct Case {
     const char* name;
     const char* setting;
@@ -220,7 +220,8 @@ TEST_F(ProxiedTdlib, AFirstStartThatFindsNoLinkNamesTheProxy) {
       {"the proxy reached, Telegram not through it", socks_proxy, [this] { kept_session("connectionStateConnecting"); },
        "Telegram could not be reached within 30 seconds (connecting)" + suffix},
       {"a kept session without a proxy", nullptr, [this] { kept_session("connectionStateConnecting"); },
-       "Telegram could not be reached within 30 seconds (connecting)\n"},
+       "Telegram could not be reached within 30 seconds (connecting); check this computer's network connection, or, where "
+       "Telegram is blocked, set TELEGRAM_PROXY\n"},
       {"flood control while the link stands", socks_proxy,
        [this] {
          td.update(FakeTdlib::authorization("authorizationStateReady"));

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "platform/environment.h"
+#include "settings.h"
 
 namespace {
 
@@ -27,7 +28,7 @@ bool is_blank(char c) { return c == ' ' || c == '\t'; }
 }  // namespace
 
 SettingsValues parse_settings(std::string_view text, const std::string& file_name,
-                              const std::function<bool(std::string_view key)>& keeps) {
+                              const std::function<bool(std::string_view key)>& is_known) {
   // Notepad's "Unicode" is UTF-16: every line would be refused, so say what is wrong with the file.
   if (text.substr(0, 2) == "\xFF\xFE" || text.substr(0, 2) == "\xFE\xFF")
     throw std::runtime_error(file_name + ": saved as UTF-16 (Notepad's \"Unicode\"); save it as UTF-8 (Save as, Encoding: UTF-8)");
@@ -52,6 +53,17 @@ SettingsValues parse_settings(std::string_view text, const std::string& file_nam
                                        "then the value); the line is not shown");
     std::string_view value = line.substr(equals + 1);
     const std::string at_key = where + " (" + std::string(key) + ")";
+    // The file is the programs' own: a name they do not read is a slip (a misspelt setting
+    // would otherwise be dropped unseen, and its rule not kept), never another program's.
+    if (!is_known(key)) {
+      std::string upper(key);
+      for (char& c : upper)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+      throw std::runtime_error(at_key + ": no setting has this name" +
+                               (is_known(upper) ? "; the names are in capitals: " + upper
+                                                : std::string("; the file holds signal-reader's settings only, listed by "
+                                                              "signal-reader --help")));
+    }
     if (!value.empty() && value.front() == '\'') {
       if (value.size() < 2 || value.back() != '\'' || value.substr(1, value.size() - 2).find('\'') != std::string_view::npos)
         throw std::runtime_error(at_key + ": the value's single quotes do not match; expected KEY='value', with no ' inside");
@@ -60,12 +72,12 @@ SettingsValues parse_settings(std::string_view text, const std::string& file_nam
       throw std::runtime_error(at_key + ": a value with a space or any of ' \" $ ` & ; | < > ( ) \\ in it must be in single quotes "
                                         "as a whole, as KEY='value'");
     }
-    if (keeps(key)) values.insert_or_assign(std::string(key), std::string(value));
+    values.insert_or_assign(std::string(key), std::string(value));
   }
   return values;
 }
 
-SettingsValues read_settings_file(const std::string& path, const std::function<bool(std::string_view key)>& keeps) {
+SettingsValues read_settings_file(const std::string& path, const std::function<bool(std::string_view key)>& is_known) {
   errno = 0;
   std::FILE* file = std::fopen(path.c_str(), "rb");
   if (file == nullptr) {
@@ -80,7 +92,7 @@ SettingsValues read_settings_file(const std::string& path, const std::function<b
   const int error = errno;
   std::fclose(file);
   if (failed) throw std::runtime_error("cannot read the settings file " + path + ": " + std::strerror(error));
-  return parse_settings(text, path, keeps);
+  return parse_settings(text, path, is_known);
 }
 
 EnvironmentLookup environment_then_file(EnvironmentLookup environment, SettingsValues file) {
@@ -90,6 +102,26 @@ EnvironmentLookup environment_then_file(EnvironmentLookup environment, SettingsV
     if (found == file.end()) return std::nullopt;
     return found->second;
   };
+}
+
+std::string unset_reason(const char* name, const SettingsPlaces* places) {
+  const std::string file{settings_file_name};
+  if (places == nullptr) return "is not set (neither in the environment nor in " + file + ")";
+  const std::string in_folder = file + " in " + places->folder;
+  const std::optional<std::string> environment = places->environment(name);
+  std::optional<std::string> in_file;
+  if (places->file != nullptr)
+    if (const auto found = places->file->find(std::string_view(name)); found != places->file->end()) in_file = found->second;
+  if (environment) {  // set, and empty: it comes before the file
+    if (in_file && !in_file->empty())
+      return "is set but empty in the environment, which comes before its value in " + in_folder +
+             "; unset it there or give it its value";
+    return "is set but empty in the environment, and " +
+           std::string(places->file_found ? "not set in " + in_folder : "there is no " + in_folder);
+  }
+  if (in_file) return "is empty in " + in_folder;
+  if (!places->file_found) return "is not set: not in the environment, and there is no " + in_folder;
+  return "is not set, neither in the environment nor in " + in_folder;
 }
 
 std::optional<std::string> process_environment(const char* name) { return environment_variable(name); }

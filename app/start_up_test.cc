@@ -126,14 +126,14 @@ TEST_F(StartUp, AQuestionWithoutAnAnswerEndsWithTheLoginStatus) {
   };
   const std::vector<Case> cases = {
       {"the phone number", "", "",
-       "console: the input ended before the phone number was typed; log in once in a terminal (run the reader there and "
-       "answer its questions), then start the service\n"},
+       "the console input ended before the phone number was typed; run the reader once in a terminal or console window and "
+       "answer its questions: later starts, unattended too, ask nothing\n"},
       {"the login code", "+4915112345678", "",
-       "the console input ended before the login code was typed; log in once in a terminal (run the reader there and "
-       "answer its questions), then start the service\n"},
+       "the console input ended before the login code was typed; run the reader once in a terminal or console window and "
+       "answer its questions: later starts, unattended too, ask nothing\n"},
       {"the password", "+4915112345678", "22222\n",
-       "the console input ended before the password was typed; log in once in a terminal (run the reader there and "
-       "answer its questions), then start the service\n"},
+       "the console input ended before the password was typed; run the reader once in a terminal or console window and "
+       "answer its questions: later starts, unattended too, ask nothing\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -147,5 +147,6 @@ std::string recording_path(const std::string& path) {
   if (std::filesystem::exists(folder / "messages.html", error))
     throw ReplayError("the folder " + path + " holds an HTML export (messages.html), which signal-replay cannot read: " +
                       std::string(html_advice));
-  throw ReplayError("the folder " + path + " holds no result.json");
+  throw ReplayError("the folder " + path + " holds no result.json; name the folder that Telegram Desktop's Export chat "
+                    "history wrote (Format: JSON), or the file itself");
 }

@@ -164,6 +164,7 @@ TEST(Recording, AnExportsFolderGivesItsResultJson) {
     return std::string();
   };
   EXPECT_EQ(error_of(at + "/html"), "the folder " + at + "/html holds an HTML export (messages.html), which signal-replay cannot read: export the chat history again with the format set to JSON (Telegram Desktop: Export chat history, Format: JSON) and replay the result.json it writes");
-  EXPECT_EQ(error_of(at + "/other"), "the folder " + at + "/other holds no result.json");
+  EXPECT_EQ(error_of(at + "/other"), "the folder " + at + "/other holds no result.json; name the folder that Telegram Desktop's Export chat "
+                                    "history wrote (Format: JSON), or the file itself");
   fs::remove_all(base);
 }

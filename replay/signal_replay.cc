@@ -4,6 +4,7 @@
 // with --report PAGE.html also onto a review page beside every message handled.
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -37,9 +38,13 @@ std::optional<std::string> open_recording(const std::string& path, std::ifstream
     // messages. Set before the file is opened, as the library requires.
     static char input_buffer[std::size_t{1} << 18];
     file.rdbuf()->pubsetbuf(input_buffer, sizeof input_buffer);
+    errno = 0;
     file.open(opened, std::ios::binary);
     if (file) return opened;
-    std::cerr << "signal-replay: cannot open " << opened << "\n";
+    const int reason = errno;
+    std::cerr << "signal-replay: cannot open " << opened << ": "
+              << (reason != 0 ? std::strerror(reason) : "it cannot be read") << "; name an export's result.json, "
+              << "its folder, or a file of JSON lines\n";
   } catch (const ReplayError& error) {
     std::cerr << "signal-replay: " << error.what() << "\n";
   }

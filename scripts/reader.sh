@@ -12,10 +12,11 @@ bash scripts/bootstrap.sh
 
 # A build folder from before kept the channels itself; the reader no longer takes them from the
 # build, so it would watch the built-in channel instead. Until they are set where it reads them,
-# say so and stop, rather than watch the wrong channel.
+# say so and stop, rather than watch the wrong channel. The file is read as the reader reads it:
+# a byte-order mark and CR LF allowed, an empty value ('' too) unset.
 kept=$(sed -n 's/^\(CHANNELS\|CHANNEL_ID\|CHANNEL_NAME\):[A-Z]*=\(..*\)$/\1=\2/p' build/CMakeCache.txt 2>/dev/null || true)
 if [[ -n $kept && -z ${CHANNELS:-}${CHANNEL_ID:-}${CHANNEL_NAME:-} ]] &&
-   ! grep -Eqs '^[[:space:]]*(CHANNELS|CHANNEL_ID|CHANNEL_NAME)=.' "$folder/signal-reader.env"; then
+   ! grep -Eqs $'^(\xEF\xBB\xBF)?[[:space:]]*(CHANNELS|CHANNEL_ID|CHANNEL_NAME)=([^\'[:space:]]|\'[^\'])' "$folder/signal-reader.env"; then
   echo "reader: the build folder keeps the channels of an earlier build, which the reader now reads from signal-reader.env" \
        "or the environment: put $(echo "$kept" | sed "s/=\(.*\)/='\1'/" | paste -sd ' ') into $folder/signal-reader.env," \
        "then run this again" >&2
