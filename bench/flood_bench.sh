@@ -12,7 +12,8 @@
 # folder to work in (default /dev/shm). Printed for each reader: the median over the runs of the
 # CPU share (and its range), the median and 99th percentile of all its runs' posts, and how far
 # behind their time the posts were handed out (the queue of chatter a slow reader leaves before
-# a post, which the time from the hand-out does not hold). The reader needs nothing of a build
+# a post, which the time from the hand-out does not hold, and the stand-in's own wake-up from its
+# wait for the post's time, the same for both readers). The reader needs nothing of a build
 # but signal-reader itself. A post that does not reach the signal file ends the bench with one
 # line saying so and status 1.
 source "$(dirname "$0")/bench_lib.sh" flood_bench
