@@ -1,12 +1,21 @@
-// A stand-in for TDLib's JSON library, for bench/live_process_bench.sh (Linux: inotify). The
-// reader and a minimal client (bench/live_process_minimal.cc) load it in place of libtdjson,
-// found first through LD_LIBRARY_PATH under the name they need. It plays a session that holds a
-// login, with the build's first watched channel, without any network: TDLib's parameters asked
-// for and taken, the account ready and a member of the channel, the link standing, and answers
-// to what a client asks at its start (disableProxy, openChat, loadChats, getChat...). Once the
-// channel is opened it hands out posts of it, each an updateNewMessage in TDLib 1.8.67's own
-// shape (bench/tdlib_post.h) with a new message id, a pause apart, and notes for each post the
+// A stand-in for TDLib's JSON library, for bench/live_process_bench.sh and bench/flood_bench.sh
+// (Linux: inotify). The reader and a minimal client (bench/live_process_minimal.cc) load it in
+// place of libtdjson, found first through LD_LIBRARY_PATH under the name they need. It plays a
+// session that holds a login, with the build's first watched channel, without any network: TDLib's
+// parameters asked for and taken, the account ready and a member of the channel, the link standing,
+// and answers to what a client asks at its start (disableProxy, openChat, loadChats, getChat...).
+// Once the channel is opened it hands out posts of it, each an updateNewMessage in TDLib 1.8.67's
+// own shape (bench/tdlib_post.h) with a new message id, a pause apart, and notes for each post the
 // moment it handed it out and the moment the signal file was closed after it.
+//
+// With a flood set, the session also holds groups that no slot watches (supergroups and basic
+// groups, announced at the start as TDLib announces them), whose members' messages come at a
+// steady rate from the first post on, interleaved with the posts, for as long as the posts last:
+// the load of a busy account, under which the posts are timed and the process's CPU time is
+// taken. Each chatter message has its own time; one whose time has come goes out at once, so a
+// program that falls behind meets a queue, as it would in TDLib, and the stand-in keeps its pace
+// whether the program keeps up or not. Its messages are the same for every run (a fixed seed):
+// text of varied length, UTF-8 beyond ASCII, entities and replies now and then.
 //
 // Why the figures are sound:
 // - The hand-out is stamped after the stand-in's own wait for the post's turn, just before
@@ -20,23 +29,37 @@
 //   by, and the post counts as lost), so one post's path never overlaps the next one's.
 // - Both programs get the same bytes at the same pace, in a fresh folder on the same file system,
 //   and write the file through the same call (write_signal_file).
+// - In a flood, a post is stamped when it is handed out, as without one; chatter due before it
+//   goes first, and how far behind its time the post was handed out is noted beside it. The
+//   process's CPU time (every thread's, the stand-in's included) is read from its own clock at the
+//   first hand-out after the lead-in and when the last post is done, so the window is exactly the
+//   flood's; the time the stand-in spends making the chatter is noted, to be set against it.
 //
 // Settings, from the environment of the program that loads it:
 //   STAND_IN_TDJSON_RECORD    the record's file; without it the stand-in hands out no post
 //   STAND_IN_TDJSON_POSTS     how many posts (default 100)
 //   STAND_IN_TDJSON_PAUSE_MS  the pause between posts in milliseconds (default 50)
+//   STAND_IN_TDJSON_FLOOD     chatter messages a second from the unwatched groups (set, even to 0,
+//                             it makes a flood run: the groups are announced and the flood's lines
+//                             written; unset, neither)
+//   STAND_IN_TDJSON_GROUPS    how many unwatched groups in a flood run (default 200)
 // The signal file watched is the first slot's, in the working folder at load time.
 //
 // The record, one item a line: written as "RECORD.loaded" at load time, "loaded LIBRARY by PROGRAM
 // pid PID", the proof of which library a program ran on; when every post is done, RECORD itself
-// (written whole, then renamed into place): "post K HANDED_NS CLOSED_NS" for each post (CLOSED_NS
-// 0 when the file was not closed after it), "stray-closes N" (closes with no post waiting for
-// one), "requests TYPE:COUNT ...", and a last line "end". A failure of the stand-in itself is a
-// line "error WHY".
+// (written whole, then renamed into place): "post K HANDED_NS CLOSED_NS DUE_NS" for each post
+// (CLOSED_NS 0 when the file was not closed after it; DUE_NS the moment its turn came), in a flood
+// run "flood RATE GROUPS SENT LATE LATEST_NS MAKING_NS" (chatter messages handed out, how many of
+// them more than a millisecond behind their time, the most behind, the stand-in's time spent
+// making them) and "cpu WALL_NS CPU_NS" (the flood's wall time and the process's CPU time over
+// it), "stray-closes N" (closes with no post waiting for one), "requests TYPE:COUNT ...", and a
+// last line "end". A failure of the stand-in itself is a line "error WHY".
 #include <dlfcn.h>
 #include <sys/inotify.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -50,7 +73,9 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <random>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -72,6 +97,8 @@ constexpr std::int64_t chat_id = -1000000000000 - channel_id;
 constexpr std::chrono::milliseconds lead_in{500};
 // A post whose signal file is not closed by then counts as lost.
 constexpr std::chrono::seconds give_up{2};
+// A chatter message handed out later than this after its time counts as late.
+constexpr std::chrono::milliseconds late_chatter{1};
 
 std::string text_of(std::int64_t number) { return std::to_string(number); }
 
@@ -113,8 +140,140 @@ std::string program_path() {
   return error ? "?" : program.string();
 }
 
+std::int64_t process_cpu_ns() {
+  timespec now{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return std::int64_t{now.tv_sec} * 1000000000 + now.tv_nsec;
+}
+
+// The groups of a flood run and their members' messages. Group k is a basic group when k % 4 is
+// 3, a supergroup otherwise; neither kind's ids come near a watched channel's.
+class Chatter {
+ public:
+  explicit Chatter(std::int64_t groups) : next_id_(static_cast<std::size_t>(groups), 0) {
+    for (std::size_t k = 0; k < next_id_.size(); ++k) next_id_[k] = 1000 + static_cast<std::int64_t>(k) * 37;
+  }
+
+  static bool basic(std::int64_t k) { return k % 4 == 3; }
+  static std::int64_t group_id(std::int64_t k) { return basic(k) ? 4100000000 + k * 131 : 1900000000 + k * 7919; }
+  static std::int64_t chat_of(std::int64_t k) { return basic(k) ? -group_id(k) : -1000000000000 - group_id(k); }
+
+  // updateSupergroup or updateBasicGroup, then updateNewChat, of group k, as TDLib sends them.
+  static std::vector<std::string> announcement(std::int64_t k, int client_id) {
+    const std::string id = text_of(group_id(k)), members = text_of(40 + k * 97 % 20000);
+    const std::string tail = R"(,"@client_id":)" + text_of(client_id) + "}";
+    const std::string member = R"({"@type":"chatMemberStatusMember","member_until_date":0})";
+    std::string group, type;
+    if (basic(k)) {
+      group = R"({"@type":"updateBasicGroup","basic_group":{"@type":"basicGroup","id":)" + id + R"(,"member_count":)" + members +
+              R"(,"status":)" + member + R"(,"is_active":true,"upgraded_to_supergroup_id":0})";
+      type = R"({"@type":"chatTypeBasicGroup","basic_group_id":)" + id + "}";
+    } else {
+      group = R"({"@type":"updateSupergroup","supergroup":{"@type":"supergroup","id":)" + id +
+              R"(,"usernames":null,"date":1600000000,"status":)" + member + R"(,"member_count":)" + members +
+              R"(,"boost_level":0,"has_automatic_translation":false,"has_linked_chat":false,"has_location":false,)"
+              R"("sign_messages":false,"show_message_sender":false,"join_to_send_messages":false,"join_by_request":false,)"
+              R"("is_slow_mode_enabled":false,"is_channel":false,"is_broadcast_group":false,"is_forum":false,)"
+              R"("is_direct_messages_group":false,"is_administered_direct_messages_group":false,"verification_status":null,)"
+              R"("has_direct_messages_group":false,"has_forum_tabs":false,"restriction_info":null,"paid_message_star_count":0,)"
+              R"("has_active_stories":false,"has_unread_active_stories":false})";
+      type = R"({"@type":"chatTypeSupergroup","supergroup_id":)" + id + R"(,"is_channel":false})";
+    }
+    const std::string chat =
+        R"({"@type":"updateNewChat","chat":{"@type":"chat","id":)" + text_of(chat_of(k)) + R"(,"type":)" + type + R"(,"title":)" +
+        json("Traders' lounge " + text_of(k + 1)).dump() +
+        R"(,"photo":null,"accent_color_id":)" + text_of(k % 7) +
+        R"(,"background_custom_emoji_id":"0","profile_accent_color_id":-1,"profile_background_custom_emoji_id":"0",)"
+        R"("permissions":{"@type":"chatPermissions","can_send_basic_messages":true,"can_send_audios":true,"can_send_documents":true,)"
+        R"("can_send_photos":true,"can_send_videos":true,"can_send_video_notes":true,"can_send_voice_notes":true,)"
+        R"("can_send_polls":true,"can_send_other_messages":true,"can_add_link_previews":true,"can_change_info":false,)"
+        R"("can_invite_users":true,"can_pin_messages":false,"can_create_topics":false},"last_message":null,"positions":[],)"
+        R"("chat_lists":[],"message_sender_id":null,"block_list":null,"has_protected_content":false,"is_translatable":false,)"
+        R"("is_marked_as_unread":false,"view_as_topics":false,"has_scheduled_messages":false,"can_be_deleted_only_for_self":true,)"
+        R"("can_be_deleted_for_all_users":false,"can_be_reported":true,"default_disable_notification":false,"unread_count":0,)"
+        R"("last_read_inbox_message_id":0,"last_read_outbox_message_id":0,"unread_mention_count":0,"unread_reaction_count":0,)"
+        R"("notification_settings":{"@type":"chatNotificationSettings","use_default_mute_for":true,"mute_for":0,)"
+        R"("use_default_sound":true,"sound_id":"0","use_default_show_preview":true,"show_preview":false,)"
+        R"("use_default_mute_stories":true,"mute_stories":false,"use_default_story_sound":true,"story_sound_id":"0",)"
+        R"("use_default_show_story_poster":true,"show_story_poster":false,"use_default_disable_pinned_message_notifications":true,)"
+        R"("disable_pinned_message_notifications":false,"use_default_disable_mention_notifications":true,)"
+        R"("disable_mention_notifications":false},"available_reactions":{"@type":"chatAvailableReactionsAll","max_reaction_count":11},)"
+        R"("message_auto_delete_time":0,"emoji_status":null,"background":null,"theme":null,"action_bar":null,)"
+        R"("business_bot_manage_bar":null,"video_chat":{"@type":"videoChat","group_call_id":0,"has_participants":false,)"
+        R"("default_participant_id":null},"pending_join_requests":null,"reply_markup_message_id":0,"draft_message":null,)"
+        R"("client_data":""})";
+    return {group + tail, chat + tail};
+  }
+
+  // The next chatter message: a group (the first ones busier), a member, a text of one word to a
+  // long paragraph, a mention's or a link's entity where it has one and bold now and then, and a
+  // reply to one of the group's last messages now and then, some of them quoting.
+  std::string next(int client_id) {
+    const std::int64_t groups = static_cast<std::int64_t>(next_id_.size());
+    const std::int64_t k = std::min(pick(groups), pick(groups));
+    const std::int64_t server_id = next_id_[static_cast<std::size_t>(k)]++;
+    const std::int64_t chat = chat_of(k);
+
+    static constexpr std::string_view words[] = {
+        "ok", "lol", "gm", "anyone", "long", "short", "here", "gold", "looks", "bullish", "today", "again", "the", "market",
+        "is", "crazy", "what", "do", "you", "think", "about", "NFP", "tomorrow", "sl", "hit", "thanks", "admin", "when",
+        "bro", "EURUSD", "XAUUSD", "1.0850", "2345.5", "pips", "nice", "wait", "for", "the", "close", "?", "!!", "👍", "🚀",
+        "😂", "🙏", "привет", "спасибо", "всем", "genau", "schön", "ça", "marche", "https://t.me/+AbCdEf123",
+        "@traderjoe", "@fx_mona"};
+    const std::uint64_t size = rng_() % 100;
+    const std::int64_t count = size < 70 ? 1 + pick(6) : size < 95 ? 7 + pick(19) : 40 + pick(81);
+    std::string text, entities;
+    std::int64_t at = 0;  // in UTF-16 units, as TDLib counts an entity's offset
+    const bool bold_first = rng_() % 6 == 0;
+    for (std::int64_t i = 0; i < count; ++i) {
+      if (i > 0) {
+        text += rng_() % 12 == 0 ? '\n' : ' ';
+        ++at;
+      }
+      const std::string_view word = words[pick(std::size(words))];
+      const char* kind = word.front() == '@' ? "textEntityTypeMention"
+                         : word.starts_with("https://") ? "textEntityTypeUrl"
+                         : i == 0 && bold_first ? "textEntityTypeBold" : nullptr;
+      const std::int64_t length = utf16_length(word);
+      if (kind != nullptr)
+        entities += std::string(entities.empty() ? "" : ",") + R"({"@type":"textEntity","offset":)" + text_of(at) +
+                    R"(,"length":)" + text_of(length) + R"(,"type":{"@type":")" + kind + R"("}})";
+      text += word;
+      at += length;
+    }
+    std::string reply_to = "null";
+    const std::int64_t earlier = server_id - 1000 - k * 37;
+    if (earlier > 0 && rng_() % 4 == 0) {
+      const std::string quote = rng_() % 10 == 0 ? R"({"@type":"textQuote","text":{"@type":"formattedText","text":"gold",)"
+                                                   R"("entities":[]},"position":0,"is_manual":true})"
+                                                 : "null";
+      reply_to = R"({"@type":"messageReplyToMessage","chat_id":)" + text_of(chat) + R"(,"message_id":)" +
+                 text_of((server_id - 1 - pick(std::min<std::int64_t>(earlier, 5))) << 20) + R"(,"quote":)" + quote +
+                 R"(,"checklist_task_id":0,"origin":null,"origin_send_date":0,"content":null})";
+    }
+    return tdlib_chatter_update(chat, server_id << 20, 100000000 + pick(3000) * 7, std::time(nullptr), json(text).dump(),
+                                "[" + entities + "]", reply_to, client_id);
+  }
+
+ private:
+  std::int64_t pick(std::uint64_t below) { return static_cast<std::int64_t>(rng_() % below); }
+
+  static std::int64_t utf16_length(std::string_view word) {
+    std::int64_t units = 0;
+    for (const char c : word) {
+      const auto byte = static_cast<unsigned char>(c);
+      if ((byte & 0xC0) != 0x80) units += byte >= 0xF0 ? 2 : 1;  // a lead byte; four bytes make a surrogate pair
+    }
+    return units;
+  }
+
+  std::mt19937_64 rng_{20240611};
+  std::vector<std::int64_t> next_id_;  // each group's next server message id
+};
+
 struct Post {
   Clock::time_point handed;
+  Clock::time_point due;
   std::optional<Clock::time_point> closed{};
   bool lost = false;  // not closed in time: a late close of it is a stray one
 };
@@ -128,6 +287,10 @@ class StandIn {
       : record_(std::getenv("STAND_IN_TDJSON_RECORD") != nullptr ? std::getenv("STAND_IN_TDJSON_RECORD") : ""),
         posts_wanted_(whole_setting("STAND_IN_TDJSON_POSTS", 100)),
         pause_(whole_setting("STAND_IN_TDJSON_PAUSE_MS", 50)),
+        flood_run_(std::getenv("STAND_IN_TDJSON_FLOOD") != nullptr && *std::getenv("STAND_IN_TDJSON_FLOOD") != '\0'),
+        groups_(flood_run_ ? whole_setting("STAND_IN_TDJSON_GROUPS", 200) : 0),
+        flood_(groups_ > 0 ? whole_setting("STAND_IN_TDJSON_FLOOD", 0) : 0),
+        chatter_(groups_),
         folder_(std::filesystem::current_path()) {
     if (record_.empty()) return;
     std::ofstream(record_ + ".loaded") << "loaded " << library_path() << " by " << program_path() << " pid " << getpid() << "\n";
@@ -164,6 +327,8 @@ class StandIn {
       events_.push_back(authorization_text("authorizationStateReady", client_id));
       events_.push_back(R"({"@type":"updateSupergroup","supergroup":)" + supergroup_text() + R"(,"@client_id":)" + text_of(client_id) + "}");
       events_.push_back(R"({"@type":"updateNewChat","chat":)" + chat_text() + R"(,"@client_id":)" + text_of(client_id) + "}");
+      for (std::int64_t k = 0; k < groups_; ++k)
+        for (std::string& update : Chatter::announcement(k, client_id)) events_.push_back(std::move(update));
       events_.push_back(R"({"@type":"updateConnectionState","state":{"@type":"connectionStateReady"},"@client_id":)" + text_of(client_id) + "}");
     } else if (type == "disableProxy") {
       answer(R"({"@type":"ok"})");  // no proxy is kept in this session
@@ -211,21 +376,48 @@ class StandIn {
         if (!wait(until)) return nullptr;
         continue;
       }
+      // While the last post's path is under way, no new post before its file is closed.
+      std::optional<Clock::time_point> held_until;
       if (!posts_.empty() && waiting_for_close(posts_.back())) {
-        // The last post's path is still under way: no new post before its file is closed.
         const Clock::time_point lost = posts_.back().handed + give_up;
-        if (Clock::now() < lost) {
-          if (!wait(lost)) return nullptr;
-          continue;
-        }
-        posts_.back().lost = true;
+        if (Clock::now() < lost)
+          held_until = lost;
+        else
+          posts_.back().lost = true;
       }
-      if (static_cast<std::int64_t>(posts_.size()) >= posts_wanted_) {
-        if (!recorded_) write_record();
+      if (!held_until && static_cast<std::int64_t>(posts_.size()) >= posts_wanted_) {
+        if (!recorded_) {
+          if (window_) cpu_ = {Clock::now() - window_->first, process_cpu_ns() - window_->second};
+          write_record();
+        }
         if (!wait(until)) return nullptr;
         continue;
       }
-      const Clock::time_point due = posts_.empty() ? *opened_ + lead_in : posts_.back().handed + pause_;
+      const Clock::time_point due = held_until ? *held_until : posts_.empty() ? *opened_ + lead_in : posts_.back().handed + pause_;
+      // Chatter whose time comes before the post's goes first, held post or not.
+      if (flood_ > 0) {
+        const Clock::time_point chatter_due = *opened_ + lead_in + std::chrono::nanoseconds(chatter_sent_ * 1000000000 / flood_);
+        if (chatter_due <= due) {
+          if (chatter_due > until) {
+            if (!wait(until)) return nullptr;
+            continue;
+          }
+          const Clock::time_point making = Clock::now();
+          handed_out_ = chatter_.next(client_id_);
+          making_ += Clock::now() - making;
+          while (Clock::now() < chatter_due) changed_.wait_until(lock, chatter_due);
+          if (!window_) window_.emplace(Clock::now(), process_cpu_ns());
+          const Clock::duration behind = Clock::now() - chatter_due;
+          if (behind > late_chatter) ++chatter_late_;
+          latest_chatter_ = std::max(latest_chatter_, behind);
+          ++chatter_sent_;
+          return handed_out_.c_str();
+        }
+      }
+      if (held_until) {
+        if (!wait(*held_until)) return nullptr;
+        continue;
+      }
       if (due > until) {
         if (!wait(until)) return nullptr;
         continue;
@@ -233,7 +425,8 @@ class StandIn {
       const std::int64_t number = static_cast<std::int64_t>(posts_.size()) + 1;
       handed_out_ = tdlib_post_update(chat_id, number << 20, std::time(nullptr), client_id_);
       while (Clock::now() < due) changed_.wait_until(lock, due);
-      posts_.push_back({Clock::now()});
+      if (flood_run_ && !window_) window_.emplace(Clock::now(), process_cpu_ns());
+      posts_.push_back({Clock::now(), due});
       return handed_out_.c_str();
     }
   }
@@ -292,7 +485,14 @@ class StandIn {
       if (error_) out << "error " << *error_ << "\n";
       const auto ns = [](Clock::time_point t) { return std::chrono::duration_cast<std::chrono::nanoseconds>(t.time_since_epoch()).count(); };
       for (std::size_t i = 0; i < posts_.size(); ++i)
-        out << "post " << i + 1 << " " << ns(posts_[i].handed) << " " << (posts_[i].closed ? ns(*posts_[i].closed) : 0) << "\n";
+        out << "post " << i + 1 << " " << ns(posts_[i].handed) << " " << (posts_[i].closed ? ns(*posts_[i].closed) : 0) << " "
+            << ns(posts_[i].due) << "\n";
+      if (flood_run_) {
+        const auto count = [](Clock::duration d) { return std::chrono::duration_cast<std::chrono::nanoseconds>(d).count(); };
+        out << "flood " << flood_ << " " << groups_ << " " << chatter_sent_ << " " << chatter_late_ << " " << count(latest_chatter_) << " "
+            << count(making_) << "\n";
+        if (cpu_) out << "cpu " << count(cpu_->first) << " " << cpu_->second << "\n";
+      }
       out << "stray-closes " << stray_closes_ << "\nrequests";
       for (const auto& [type, count] : requests_) out << " " << type << ":" << count;
       out << "\nend\n";
@@ -303,6 +503,10 @@ class StandIn {
   const std::string record_;
   const std::int64_t posts_wanted_;
   const std::chrono::milliseconds pause_;
+  const bool flood_run_;
+  const std::int64_t groups_;
+  const std::int64_t flood_;  // chatter messages a second (none without groups)
+  Chatter chatter_;
   const std::filesystem::path folder_;
   std::mutex mutex_;
   std::condition_variable changed_;  // an event queued, a close seen
@@ -312,6 +516,13 @@ class StandIn {
   std::vector<Post> posts_;
   std::optional<Clock::time_point> opened_;  // when the channel was opened: the posts begin after it
   std::optional<std::string> error_;
+  std::int64_t chatter_sent_ = 0;
+  std::int64_t chatter_late_ = 0;
+  Clock::duration latest_chatter_{0};
+  Clock::duration making_{0};
+  // The flood's window: its start (wall clock, process CPU ns), then its length in each.
+  std::optional<std::pair<Clock::time_point, std::int64_t>> window_;
+  std::optional<std::pair<Clock::duration, std::int64_t>> cpu_;
   int clients_ = 0;
   int client_id_ = 0;
   int stray_closes_ = 0;
