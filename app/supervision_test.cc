@@ -395,7 +395,7 @@ TEST_F(SupervisedTdlib, ASessionEndedFromThePhoneEndsTheReaderWithTheLoginStatus
   EXPECT_EQ(out.str(), lines({greeting, connected, "[handled EURUSD SELL @ 1.1]\n"}));
   EXPECT_EQ(err.str(),
             "the Telegram session was ended (logged out, for example from Settings > Devices on the phone); log in again: "
-            "run the reader once in a terminal and answer its questions\n");
+            "run the reader once in a terminal or console window and answer its questions\n");
   EXPECT_EQ(td.instances, 1);
   EXPECT_EQ(td.requests("openChat").size(), 1u);
 }

@@ -71,7 +71,7 @@ std::string duration_text(std::chrono::seconds duration) {
 LoginNeeded session_ended() {
   return LoginNeeded(
       "the Telegram session was ended (logged out, for example from Settings > Devices on the phone); "
-      "log in again: run the reader once in a terminal and answer its questions");
+      "log in again: run the reader once in a terminal or console window and answer its questions");
 }
 
 std::string tdlib_version_of(const nlohmann::json& option_value) {

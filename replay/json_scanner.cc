@@ -47,7 +47,8 @@ std::string reason_of(const json::parse_error& error) {
 }
 
 [[noreturn]] void fail_cut_short(const JsonScan& scan, const std::string& expected) {
-  fail(scan, scan.at, "the export ends early (is it cut short?): expected " + expected);
+  // "The file": a one-line file cut short may be JSON lines as well as an export.
+  fail(scan, scan.at, "the file ends early (is it cut short?): expected " + expected);
 }
 
 bool more(JsonScan& scan) {

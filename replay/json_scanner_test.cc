@@ -82,11 +82,11 @@ TEST(JsonScanner, ErrorsSayWhere) {
               next_char(head, "the value of \"a\"");
               take_value(head, head.at, "value");
             }),
-            "doc.json:2:10: the export ends early (is it cut short?): expected the end of the value that begins at "
+            "doc.json:2:10: the file ends early (is it cut short?): expected the end of the value that begins at "
             "line 2, column 8");
   std::istringstream empty("  ");
   JsonScan nothing{empty, "doc.json", {}};
-  EXPECT_EQ(error_of([&] { next_char(nothing, "'{'"); }), "doc.json:1:3: the export ends early (is it cut short?): expected '{'");
+  EXPECT_EQ(error_of([&] { next_char(nothing, "'{'"); }), "doc.json:1:3: the file ends early (is it cut short?): expected '{'");
 
   // Valid JSON passes, by simdjson and by nlohmann-json alone; invalid JSON fails alike by both.
   FastJson fast;

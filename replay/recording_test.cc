@@ -71,7 +71,7 @@ TEST(Recording, ABrokenFirstLineIsReportedByItsFormat) {
   EXPECT_EQ(broken[0].rfind("!rec:1: not a valid JSON message", 0), 0u) << broken[0];
   const std::vector<std::string> open = ids_of("{\"name\": \"c\",\n");
   ASSERT_EQ(open.size(), 1u);
-  EXPECT_EQ(open[0], "!rec:2:1: the export ends early (is it cut short?): expected a key");
+  EXPECT_EQ(open[0], "!rec:2:1: the file ends early (is it cut short?): expected a key");
 }
 
 TEST(Recording, TheExportAndItsJsonLinesGiveTheSameMessages) {

@@ -142,8 +142,8 @@ TEST(TelegramExport, BadMessagesSayWhereAndKeepWhatCameBefore) {
       {"{\"id\": 2, \"type\": \"message\", \"date_unixtime\": \"6\", \"text\": \"\xC3\xA9\xFF\"}",
        "result.json:4:64: not valid JSON: syntax error while parsing value - invalid string: ill-formed UTF-8 byte"},
       // cut short: inside a message, and between messages
-      {"{\"id\": 2, \"type\": \"message\", \"text\": \"BUY @", "result.json:4:46: the export ends early (is it cut short?): expected the end of the message that begins at line 4, column 3"},
-      {"", "result.json:4:3: the export ends early (is it cut short?): expected a message"},
+      {"{\"id\": 2, \"type\": \"message\", \"text\": \"BUY @", "result.json:4:46: the file ends early (is it cut short?): expected the end of the message that begins at line 4, column 3"},
+      {"", "result.json:4:3: the file ends early (is it cut short?): expected a message"},
   };
   for (const Case& c : cases) {
     const auto [read, error] = read_all(head + c.entry);
@@ -190,7 +190,7 @@ TEST(TelegramExport, CutAnywhereItSaysSoAfterTheMessagesBeforeTheCut) {
   const std::size_t end = whole.rfind('}') + 1;
   for (std::size_t cut = 0; cut < end; ++cut) {
     const auto [read, error] = read_all(whole.substr(0, cut));
-    ASSERT_NE(error.find(": the export ends early (is it cut short?): expected "), std::string::npos)
+    ASSERT_NE(error.find(": the file ends early (is it cut short?): expected "), std::string::npos)
         << "cut at " << cut << ": " << error;
     ASSERT_LE(read.size(), all.size());
     ASSERT_TRUE(std::equal(read.begin(), read.end(), all.begin())) << "cut at " << cut;
