@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/environment.h"
+#include "platform/utf8_path.h"
 #include "settings.h"
 #include "signals/unicode.h"
 
@@ -16,12 +17,7 @@ namespace {
 
 using Lookup = EnvironmentLookup;
 
-// The working folder as a failure line names it (UTF-8).
-std::string working_folder_text() {
-  std::error_code error;
-  const std::u8string text = std::filesystem::current_path(error).u8string();
-  return error ? "the working folder" : std::string(reinterpret_cast<const char*>(text.data()), text.size());
-}
+
 
 // Where the settings come from: their values, and the names of every variable set (for the
 // checks of the keys that name a slot).
@@ -113,7 +109,7 @@ void read_signal_files_folder(const Source& source, OperatorSettings& settings) 
   const Lookup& lookup = source.lookup;
   const std::optional<std::string> folder = given(lookup, folder_variable);
   if (!folder) return;
-  const std::filesystem::path path(std::u8string(reinterpret_cast<const char8_t*>(folder->data()), folder->size()));
+  const std::filesystem::path path = path_of_utf8(*folder);
   std::error_code error;
   const std::filesystem::file_status status = std::filesystem::status(path, error);
   const std::string named = std::string(folder_variable) + ": \"" + *folder + "\"";
@@ -505,6 +501,6 @@ OperatorSettings operator_settings(SettingsUser user) {
   std::vector<std::string> names = environment_names();
   for (const auto& [name, value] : values) names.push_back(name);
   std::error_code error;
-  const SettingsPlaces places{process_environment, &values, std::filesystem::exists(file, error), working_folder_text()};
+  const SettingsPlaces places{process_environment, &values, std::filesystem::exists(file, error), working_folder_utf8("the working folder")};
   return read_operator_settings(environment_then_file(process_environment, values), user, names, &places);
 }

@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "platform/utf8_path.h"
 #include "settings.h"
 
 Slots::Slots(std::initializer_list<Slot> slots) {
@@ -43,17 +44,6 @@ const Slot* Slots::slot_of_export_chat(std::int64_t chat_id) const {
 
 namespace {
 
-// Paths are UTF-8 inside the program; std::filesystem would take a plain string in the
-// system's code page on Windows.
-std::filesystem::path path_of(const std::string& utf8) {
-  return std::filesystem::path(std::u8string(reinterpret_cast<const char8_t*>(utf8.data()), utf8.size()));
-}
-
-std::string text_of(const std::filesystem::path& path) {
-  const std::u8string text = path.u8string();
-  return std::string(reinterpret_cast<const char*>(text.data()), text.size());
-}
-
 }  // namespace
 
 std::string signal_file_name(std::size_t number) {
@@ -63,7 +53,7 @@ std::string signal_file_name(std::size_t number) {
 
 std::string signal_file_path(const std::string& folder, std::string_view name) {
   if (folder.empty()) return std::string(name);
-  return text_of(path_of(folder) / path_of(std::string(name)));
+  return utf8_of_path(path_of_utf8(folder) / path_of_utf8(std::string(name)));
 }
 
 Slots with_signal_files(Slots slots, const std::string& signal_files_folder) {

@@ -6,27 +6,17 @@
 #include <system_error>
 
 #include "platform/file_in_place.h"
+#include "platform/utf8_path.h"
 
 namespace {
-
-// Paths are UTF-8 inside the program; std::filesystem would take a plain string in the
-// system's code page on Windows.
-std::filesystem::path path_of(const std::string& utf8) {
-  return std::filesystem::path(std::u8string(reinterpret_cast<const char8_t*>(utf8.data()), utf8.size()));
-}
-
-std::string text_of(const std::filesystem::path& path) {
-  const std::u8string text = path.u8string();
-  return std::string(reinterpret_cast<const char*>(text.data()), text.size());
-}
 
 // The signal file is often a link into the terminal's folder; a failure there is only
 // understood with the link's target named (the link itself exists, its target may not).
 std::string link_target(const std::string& path) {
   std::error_code error;
-  if (!std::filesystem::is_symlink(path_of(path), error)) return "";
-  const std::filesystem::path target = std::filesystem::read_symlink(path_of(path), error);
-  return error ? "" : " (a link to \"" + text_of(target) + "\")";
+  if (!std::filesystem::is_symlink(path_of_utf8(path), error)) return "";
+  const std::filesystem::path target = std::filesystem::read_symlink(path_of_utf8(path), error);
+  return error ? "" : " (a link to \"" + utf8_of_path(target) + "\")";
 }
 
 }  // namespace

@@ -4,14 +4,13 @@
 #include <utility>
 
 #include "platform/file_in_place.h"
+#include "platform/utf8_path.h"
 
 namespace {
 
 // The file's name alone, as the expert's folder shows it.
 std::string file_name(const std::string& path) {
-  const std::u8string name =
-      std::filesystem::path(std::u8string(reinterpret_cast<const char8_t*>(path.data()), path.size())).filename().u8string();
-  return std::string(reinterpret_cast<const char*>(name.data()), name.size());
+  return utf8_of_path(path_of_utf8(path).filename());
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "platform/utf8_path.h"
 #include "platform/windows_text_win32.h"
 #include "settings.h"
 
@@ -20,9 +21,7 @@ bool held_by_another(DWORD error) { return error == ERROR_SHARING_VIOLATION || e
 // last handle closes; opening it meanwhile is refused as access denied (or delete pending).
 bool being_deleted(DWORD error) { return error == ERROR_ACCESS_DENIED || error == ERROR_DELETE_PENDING; }
 
-std::filesystem::path path_of(const std::string& path) {
-  return std::filesystem::path(std::u8string(reinterpret_cast<const char8_t*>(path.data()), path.size()));
-}
+std::filesystem::path path_of(const std::string& path) { return path_of_utf8(path); }
 
 const char* const in_use_text = "the file is in use by another program, which did not let it go within 1 second";
 

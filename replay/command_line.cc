@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/program_info.h"
+#include "platform/utf8_path.h"
 
 // getopt_long comes with the C library of POSIX systems and with MinGW's; a build with MSVC
 // needs a port of it. Nothing else in signal-replay depends on it.
@@ -14,13 +15,6 @@
 namespace {
 
 const std::string usage = usage_of(SettingsUser::replay);
-
-// The replay works in the folder it was started in, and reads its settings file there.
-std::string working_folder() {
-  std::error_code error;
-  const std::u8string here = std::filesystem::current_path(error).u8string();
-  return error ? "." : std::string(reinterpret_cast<const char*>(here.data()), here.size());
-}
 
 // What getopt_long found wrong, said on standard error as glibc's getopt says it, so that every
 // system's C library gives the same line. `found` is what getopt_long returned for `arg`.
@@ -57,7 +51,7 @@ std::variant<ReplayCommand, int> read_command_line(int argc, char* const argv[],
   ReplayCommand command;
   for (int option; (option = getopt_long(count, args.data(), ":h", options, nullptr)) != -1;) {
     if (option == 'h') {
-      out << help_of(SettingsUser::replay, working_folder());
+      out << help_of(SettingsUser::replay, working_folder_utf8());  // the replay reads the working folder's file
       return 0;
     }
     if (option == 'v') {
