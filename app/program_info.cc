@@ -57,7 +57,7 @@ std::string help_of(SettingsUser program, const std::string& settings_folder) {
     }
     text += "  " + setting.names + std::string(std::min<std::size_t>(width, 40) - setting.names.size(), ' ') + "  " + setting.what + "\n";
   }
-  text += "The README (README-Windows.txt in the Windows package) tells each of them in full.\n";
+  text += "The settings table of the README in the reader's source tells each of them in full.\n";
   return text;
 }
 
