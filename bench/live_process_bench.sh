@@ -82,9 +82,11 @@ done | sort -u | while read -r needed; do ln -sf "$stand_in" "$work/tdlib/$neede
 # One run of program KEY, the ROUND-th, in $work/KEY.ROUND: its figures (microseconds from a post's
 # hand-out to the signal file's close, one a line) into $work/figures.KEY.ROUND, its CPU time over
 # the run ("CPU_MS WALL_MS") into $work/cpu.KEY.ROUND, and for the notifying reader what it sent
-# ("MESSAGES TOLD MERGED NOT_KEPT AHEAD_LEAST AHEAD_MOST", TOLD the notifications they carry,
-# MERGED those gathered into a message after its first, NOT_KEPT those of them only counted, and
-# how many seconds ahead the messages were scheduled, "-" when none was) into $work/sent.KEY.ROUND.
+# ("MESSAGES TOLD MERGED LISTED NOT_KEPT AHEAD_LEAST AHEAD_MOST", TOLD the notifications they
+# carry, MERGED those gathered into a message after its first, LISTED those of them whose text it
+# holds (the rest only counted, for its size), NOT_KEPT those of them the outbox did not even keep,
+# and how many seconds ahead the messages were scheduled, "-" when none was) into
+# $work/sent.KEY.ROUND.
 run_one() {
   local key=$1 round=$2 label_var=label_$1
   local name=${!label_var} dir=$work/$key.$round status=0 waited=0
@@ -140,13 +142,14 @@ run_one() {
   awk '$1 == "cpu" { printf "%.3f %.3f\n", $3 / 1e6, $2 / 1e6 }' "$dir/record" >"$work/cpu.$key.$round"
   [[ -s $work/cpu.$key.$round ]] || fail "the stand-in in $name noted no CPU time (no line \"cpu\" in its record): is it of an older build?"
   if [[ $key == notifying ]]; then
-    # A message carries its first notification, then "and N more:", of which "(K more came
-    # meanwhile and were not kept)" were only counted: the outbox's own words.
-    awk '$1 == "notification" { sent++; told++
+    # A message carries its first notification, then "and N more:" with as many of their texts as
+    # fit, each beginning "signal-reader: ", and "(K more came meanwhile and were not kept)": the
+    # outbox's own words. (Its cut of a long message at its size can leave that line's start only.)
+    awk '$1 == "notification" { sent++; told++; text = $0; listed += gsub(/signal-reader: /, "", text) - 1
            if ($4 != "-") { if (least == "" || $4 < least) least = $4; if (most == "" || $4 > most) most = $4 }
            if (match($0, /and [0-9]+ more:/)) { n = substr($0, RSTART + 4, RLENGTH - 10); told += n; merged += n }
-           if (match($0, /[0-9]+ more came meanwhile and were not kept/)) kept += substr($0, RSTART, RLENGTH - 38) }
-         END { printf "%d %d %d %d %s %s\n", sent, told, merged, kept, least == "" ? "-" : least, most == "" ? "-" : most }' \
+           if (match($0, /\([0-9]+ more came/)) kept += substr($0, RSTART + 1, RLENGTH - 11) }
+         END { printf "%d %d %d %d %d %s %s\n", sent, told, merged, listed, kept, least == "" ? "-" : least, most == "" ? "-" : most }' \
       "$dir/record" >"$work/sent.$key.$round"
     local sent
     read -r sent _ <"$work/sent.$key.$round"
@@ -201,11 +204,11 @@ run_median() { figures <"$work/figures.$1.$2" | cut -d' ' -f2; }
 run_cpu() { cut -d' ' -f1 "$work/cpu.$1.$2"; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b == 0) print "-"; else printf "%.3f", a / b }'; }
 for ((round = 1; round <= runs; round++)); do
-  read -r sent told merged kept _ <"$work/sent.notifying.$round"
+  read -r sent told merged listed kept _ <"$work/sent.notifying.$round"
   awk -v r="$round" -v a="$(run_median notifying "$round")" -v b="$(run_median reader "$round")" -v c="$(run_cpu notifying "$round")" \
-      -v d="$(run_cpu reader "$round")" -v s="$sent" -v t="$told" -v m="$merged" -v k="$kept" 'BEGIN {
-    printf "  round %d: median %7.1f us notifying, %7.1f us not (%+7.1f us); CPU %7.1f ms against %7.1f ms (%+6.1f ms); %d sent, telling %d (%d merged, %d of them not kept)\n",
-      r, a, b, a - b, c, d, c - d, s, t, m, k }'
+      -v d="$(run_cpu reader "$round")" -v s="$sent" -v t="$told" -v m="$merged" -v l="$listed" -v k="$kept" 'BEGIN {
+    printf "  round %d: median %7.1f us notifying, %7.1f us not (%+7.1f us); CPU %7.1f ms against %7.1f ms (%+6.1f ms); %d sent, telling %d (%d merged: %d listed, %d not kept)\n",
+      r, a, b, a - b, c, d, c - d, s, t, m, l, k }'
 done
 median_difference=$(for ((round = 1; round <= runs; round++)); do
   awk -v a="$(run_median notifying "$round")" -v b="$(run_median reader "$round")" 'BEGIN { print a - b }'
@@ -219,7 +222,7 @@ awk -v m="$(awk -v a="${median[notifying]}" -v b="${median[reader]}" 'BEGIN { pr
 awk -v c="$(awk -v a="${cpu[notifying]}" -v b="${cpu[reader]}" 'BEGIN { print a - b }')" -v r="$(ratio "${cpu[notifying]}" "${cpu[reader]}")" \
     -v e="$cpu_difference" -v n="$posts" -v s="$(awk -v a="${share[notifying]}" -v b="${share[reader]}" 'BEGIN { print a - b }')" 'BEGIN {
   printf "  CPU added by notifications %7.1f ms a run (%.1f us a post, %+.4f of a core; ratio %s; median of the rounds'"'"' differences %.1f ms)\n", c, c * 1000 / n, s, r, e }'
-cat "$work/sent.notifying".* | awk -v runs="$runs" -v posts="$posts" '{ sent += $1; told += $2; merged += $3; kept += $4
-    if ($5 != "-") { if (least == "" || $5 < least) least = $5; if ($6 > most) most = $6 } }
-  END { printf "  notifications a run: %.1f messages sent to Saved Messages for %d posts, telling %.1f commands (%.1f merged into a message after its first, %.1f of them only counted, not listed); scheduled %s s ahead\n",
-    sent / runs, posts, told / runs, merged / runs, kept / runs, least == "" ? "never" : least == most ? least : least " to " most }'
+cat "$work/sent.notifying".* | awk -v runs="$runs" -v posts="$posts" '{ sent += $1; told += $2; merged += $3; listed += $4; kept += $5
+    if ($6 != "-") { if (least == "" || $6 < least) least = $6; if ($7 > most) most = $7 } }
+  END { printf "  notifications a run: %.1f messages sent to Saved Messages for %d posts, telling %.1f commands; %.1f of them merged into a message after its first (%.1f listed in it, the rest only counted; %.1f not even kept); scheduled %s s ahead\n",
+    sent / runs, posts, told / runs, merged / runs, listed / runs, kept / runs, least == "" ? "never" : least == most ? least : least " to " most }'
