@@ -74,7 +74,7 @@ run_one() {
   echo "+15555550123" >"$dir/run/account.txt"
   (
     cd "$dir/run"
-    exec env -u TELEGRAM_PROXY -u SIGNAL_FILES_DIR -u NOTIFY_SOCKET TELEGRAM_API_ID=94575 \
+    exec env -u TELEGRAM_PROXY -u SIGNAL_FILES_DIR -u NOTIFY_SOCKET -u NOTIFY_CHAT -u NOTIFY_ABOUT TELEGRAM_API_ID=94575 \
       TELEGRAM_API_HASH=0123456789abcdef0123456789abcdef LD_LIBRARY_PATH="$work/tdlib" STAND_IN_TDJSON_RECORD="$dir/record" \
       STAND_IN_TDJSON_POSTS="$posts" STAND_IN_TDJSON_PAUSE_MS="$pause" STAND_IN_TDJSON_FLOOD="$flood" \
       STAND_IN_TDJSON_GROUPS="$groups" "${program[$key]}" </dev/null >"$dir/out" 2>"$dir/err"

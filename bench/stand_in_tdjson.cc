@@ -17,6 +17,17 @@
 // whether the program keeps up or not. Its messages are the same for every run (a fixed seed):
 // text of varied length, UTF-8 beyond ASCII, entities and replies now and then.
 //
+// The account's own user id is announced (updateOption "my_id", as TDLib does at every start),
+// and what a reader that notifies asks of its Saved Messages is answered as TDLib answers it:
+// createPrivateChat with the account's id gives that chat (announced first with updateNewChat);
+// sendMessage to it gives the message while it is sent (messageSendingStatePending, scheduled
+// when the request schedules it), announced first with updateNewMessage (and, for the first one
+// scheduled, updateChatHasScheduledMessages), and a round trip later updateMessageSendSucceeded
+// with the sent message and old_message_id. A reader that asks none of it gets nothing more; a
+// message to any other chat is refused ("Chat not found"). A scheduled message is not published
+// when its time comes, as Telegram would publish it (which the reader would take in and leave
+// alone, as its own chat's); a run of the bench's default size ends before the 30 seconds anyway.
+//
 // Why the figures are sound:
 // - The hand-out is stamped after the stand-in's own wait for the post's turn, just before
 //   td_receive returns it, so its sleep and wake-up are not counted; building the text comes
@@ -34,6 +45,8 @@
 //   process's CPU time (every thread's, the stand-in's included) is read from its own clock at the
 //   first hand-out after the lead-in and when the last post is done, so the window is exactly the
 //   flood's; the time the stand-in spends making the chatter is noted, to be set against it.
+//   Without a flood the window is the posts' alike, and a tail set runs on after it for every
+//   program the same.
 //
 // Settings, from the environment of the program that loads it:
 //   STAND_IN_TDJSON_RECORD    the record's file; without it the stand-in hands out no post
@@ -43,6 +56,12 @@
 //                             it makes a flood run: the groups are announced and the flood's lines
 //                             written; unset, neither)
 //   STAND_IN_TDJSON_GROUPS    how many unwatched groups in a flood run (default 200)
+//   STAND_IN_TDJSON_SENT_MS   the time from a sendMessage's answer to its updateMessageSendSucceeded,
+//                             Telegram's round trip, in milliseconds (default 100)
+//   STAND_IN_TDJSON_TAIL_MS   how long the run goes on after the last post is done before the
+//                             record is written and the CPU window closes (default 0): room for
+//                             what the program does after the posts, such as notifications that
+//                             wait for their pace
 // The signal file watched is the first slot's, in the working folder at load time.
 //
 // The record, one item a line: written as "RECORD.loaded" at load time, "loaded LIBRARY by PROGRAM
@@ -51,9 +70,13 @@
 // (CLOSED_NS 0 when the file was not closed after it; DUE_NS the moment its turn came), in a flood
 // run "flood RATE GROUPS SENT LATE LATEST_NS MAKING_NS" (chatter messages handed out, how many of
 // them more than a millisecond behind their time, the most behind, the stand-in's time spent
-// making them) and "cpu WALL_NS CPU_NS" (the flood's wall time and the process's CPU time over
-// it), "stray-closes N" (closes with no post waiting for one), "requests TYPE:COUNT ...", and a
-// last line "end". A failure of the stand-in itself is a line "error WHY".
+// making them), "cpu WALL_NS CPU_NS" (the window's wall time and the process's CPU time over it:
+// from the first hand-out after the lead-in, a flood's or a post's, to the last post done and the
+// tail after it), "notification K TAKEN_NS SCHEDULED_IN TEXT" for each message sent to Saved
+// Messages (when the stand-in took the request; the seconds from then to its send_date, or "-"
+// when not scheduled; its text as a JSON string), "stray-closes N" (closes with no post waiting
+// for one), "requests TYPE:COUNT ...", and a last line "end". A failure of the stand-in itself is
+// a line "error WHY".
 #include <dlfcn.h>
 #include <sys/inotify.h>
 #include <time.h>
@@ -93,6 +116,8 @@ using Clock = std::chrono::steady_clock;
 
 constexpr std::int64_t channel_id = idChannel1;
 constexpr std::int64_t chat_id = -1000000000000 - channel_id;
+// The account's own user id; its Saved Messages are the private chat of the same id.
+constexpr std::int64_t own_user_id = 5550123001;
 // The client's start (the run's first steps after the channel is opened) is over by then.
 constexpr std::chrono::milliseconds lead_in{500};
 // A post whose signal file is not closed by then counts as lost.
@@ -116,6 +141,11 @@ std::string supergroup_text() {
 std::string authorization_text(const char* state, int client_id) {
   return std::string(R"({"@type":"updateAuthorizationState","authorization_state":{"@type":")") + state +
          R"("},"@client_id":)" + text_of(client_id) + "}";
+}
+
+std::string own_chat_text() {
+  return R"({"@type":"chat","id":)" + text_of(own_user_id) + R"(,"type":{"@type":"chatTypePrivate","user_id":)" +
+         text_of(own_user_id) + R"(},"title":"Dana Trader","has_scheduled_messages":false})";
 }
 
 std::int64_t whole_setting(const char* name, std::int64_t fallback) {
@@ -290,6 +320,8 @@ class StandIn {
         flood_run_(std::getenv("STAND_IN_TDJSON_FLOOD") != nullptr && *std::getenv("STAND_IN_TDJSON_FLOOD") != '\0'),
         groups_(flood_run_ ? whole_setting("STAND_IN_TDJSON_GROUPS", 200) : 0),
         flood_(groups_ > 0 ? whole_setting("STAND_IN_TDJSON_FLOOD", 0) : 0),
+        round_trip_(whole_setting("STAND_IN_TDJSON_SENT_MS", 100)),
+        tail_(whole_setting("STAND_IN_TDJSON_TAIL_MS", 0)),
         chatter_(groups_),
         folder_(std::filesystem::current_path()) {
     if (record_.empty()) return;
@@ -324,6 +356,8 @@ class StandIn {
     } else if (type == "setTdlibParameters") {
       // A login is stored: ready at once, the channel announced (its supergroup first), connected.
       answer(R"({"@type":"ok"})");
+      events_.push_back(R"({"@type":"updateOption","name":"my_id","value":{"@type":"optionValueInteger","value":")" +
+                        text_of(own_user_id) + R"("},"@client_id":)" + text_of(client_id) + "}");
       events_.push_back(authorization_text("authorizationStateReady", client_id));
       events_.push_back(R"({"@type":"updateSupergroup","supergroup":)" + supergroup_text() + R"(,"@client_id":)" + text_of(client_id) + "}");
       events_.push_back(R"({"@type":"updateNewChat","chat":)" + chat_text() + R"(,"@client_id":)" + text_of(client_id) + "}");
@@ -348,6 +382,16 @@ class StandIn {
       else error(400, "Supergroup not found");
     } else if (type == "getChatHistory") {
       answer(R"({"@type":"messages","total_count":0,"messages":[]})");
+    } else if (type == "createPrivateChat" && query.value("user_id", std::int64_t{0}) == own_user_id) {
+      // TDLib announces a chat before it gives out its id.
+      if (!own_chat_announced_)
+        events_.push_back(R"({"@type":"updateNewChat","chat":)" + own_chat_text() + R"(,"@client_id":)" + text_of(client_id) + "}");
+      own_chat_announced_ = true;
+      answer(own_chat_text());
+    } else if (type == "createPrivateChat") {
+      error(400, "User not found");
+    } else if (type == "sendMessage") {
+      send_message(query, client_id, answer, error);
     } else if (type == "close") {
       answer(R"({"@type":"ok"})");
       events_.push_back(authorization_text("authorizationStateClosing", client_id));
@@ -361,12 +405,19 @@ class StandIn {
   const char* receive(double timeout) {
     std::unique_lock lock(mutex_);
     const Clock::time_point until = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(timeout));
-    // Waits for a change until `deadline`; false when the call's own time is up.
+    // Waits for a change until `deadline`, or for an update held back whose time comes sooner;
+    // false when the call's own time is up.
     const auto wait = [&](Clock::time_point deadline) {
-      changed_.wait_until(lock, std::min(deadline, until));
+      Clock::time_point wake = std::min(deadline, until);
+      if (!later_.empty()) wake = std::min(wake, later_.front().first);
+      changed_.wait_until(lock, wake);
       return Clock::now() < until;
     };
     while (true) {
+      while (!later_.empty() && later_.front().first <= Clock::now()) {
+        events_.push_back(std::move(later_.front().second));
+        later_.pop_front();
+      }
       if (!events_.empty()) {
         handed_out_ = std::move(events_.front());
         events_.pop_front();
@@ -386,11 +437,14 @@ class StandIn {
           posts_.back().lost = true;
       }
       if (!held_until && static_cast<std::int64_t>(posts_.size()) >= posts_wanted_) {
-        if (!recorded_) {
+        // The tail runs from the last post's close (or its loss) on.
+        const Clock::time_point end =
+            posts_.empty() ? Clock::now() : (posts_.back().closed ? *posts_.back().closed : posts_.back().handed + give_up) + tail_;
+        if (!recorded_ && Clock::now() >= end) {
           if (window_) cpu_ = {Clock::now() - window_->first, process_cpu_ns() - window_->second};
           write_record();
         }
-        if (!wait(until)) return nullptr;
+        if (!wait(recorded_ ? until : end)) return nullptr;
         continue;
       }
       const Clock::time_point due = held_until ? *held_until : posts_.empty() ? *opened_ + lead_in : posts_.back().handed + pause_;
@@ -425,7 +479,7 @@ class StandIn {
       const std::int64_t number = static_cast<std::int64_t>(posts_.size()) + 1;
       handed_out_ = tdlib_post_update(chat_id, number << 20, std::time(nullptr), client_id_);
       while (Clock::now() < due) changed_.wait_until(lock, due);
-      if (flood_run_ && !window_) window_.emplace(Clock::now(), process_cpu_ns());
+      if (!window_) window_.emplace(Clock::now(), process_cpu_ns());
       posts_.push_back({Clock::now(), due});
       return handed_out_.c_str();
     }
@@ -476,6 +530,47 @@ class StandIn {
     }).detach();
   }
 
+  // A message to Saved Messages, as TDLib takes it: the message while it is sent announced and
+  // answered at once, its success a round trip later. Called with the lock held.
+  template <typename Answer, typename Error>
+  void send_message(const json& query, int client_id, const Answer& answer, const Error& error) {
+    if (query.value("chat_id", std::int64_t{0}) != own_user_id || !own_chat_announced_) return error(400, "Chat not found");
+    const json& content = query.value("input_message_content", json::object());
+    const json& text = content.value("text", json::object());
+    if (content.value("@type", "") != "inputMessageText" || !text.contains("text") || !text["text"].is_string())
+      return error(400, "the stand-in TDLib sends only inputMessageText");
+    const json& options = query.value("options", json::object());
+    const json& scheduling = options.is_object() ? options.value("scheduling_state", json()) : json();
+    const std::int64_t now = std::time(nullptr);
+    std::string schedule = "null", scheduled_in = "-";
+    std::int64_t date = now;
+    if (scheduling.is_object() && scheduling.value("@type", "") == "messageSchedulingStateSendAtDate") {
+      date = scheduling.value("send_date", std::int64_t{0});
+      if (date <= now) return error(400, "Scheduled date is in the past");
+      schedule = R"({"@type":"messageSchedulingStateSendAtDate","send_date":)" + text_of(date) + R"(,"repeat_period":0})";
+      scheduled_in = text_of(date - now);
+    }
+    const std::string tail = R"(,"@client_id":)" + text_of(client_id) + "}";
+    const std::string words = text["text"].dump();
+    // Ids of the stand-in's own, far from every post's: the message while sent, then once sent.
+    const std::int64_t sending_id = ((std::int64_t{1} << 30) + static_cast<std::int64_t>(notifications_.size())) << 20;
+    const std::string sending = tdlib_own_message(own_user_id, sending_id + 1, date, words,
+                                                  R"({"@type":"messageSendingStatePending","sending_id":0})", schedule);
+    if (schedule != "null" && !has_scheduled_) {
+      has_scheduled_ = true;
+      events_.push_back(R"({"@type":"updateChatHasScheduledMessages","chat_id":)" + text_of(own_user_id) +
+                        R"(,"has_scheduled_messages":true)" + tail);
+    }
+    events_.push_back(R"({"@type":"updateNewMessage","message":)" + sending + tail);
+    answer(sending);
+    later_.emplace_back(Clock::now() + round_trip_, R"({"@type":"updateMessageSendSucceeded","message":)" +
+                                                        tdlib_own_message(own_user_id, sending_id + 4, date, words, "null", schedule) +
+                                                        R"(,"old_message_id":)" + text_of(sending_id + 1) + tail);
+    notifications_.push_back(
+        text_of(std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count()) + " " + scheduled_in +
+        " " + words);
+  }
+
   // Called with the lock held.
   void write_record() {
     recorded_ = true;
@@ -487,12 +582,12 @@ class StandIn {
       for (std::size_t i = 0; i < posts_.size(); ++i)
         out << "post " << i + 1 << " " << ns(posts_[i].handed) << " " << (posts_[i].closed ? ns(*posts_[i].closed) : 0) << " "
             << ns(posts_[i].due) << "\n";
-      if (flood_run_) {
-        const auto count = [](Clock::duration d) { return std::chrono::duration_cast<std::chrono::nanoseconds>(d).count(); };
-        out << "flood " << flood_ << " " << groups_ << " " << chatter_sent_ << " " << chatter_late_ << " " << count(latest_chatter_) << " "
-            << count(making_) << "\n";
-        if (cpu_) out << "cpu " << count(cpu_->first) << " " << cpu_->second << "\n";
-      }
+      const auto length = [](Clock::duration d) { return std::chrono::duration_cast<std::chrono::nanoseconds>(d).count(); };
+      if (flood_run_)
+        out << "flood " << flood_ << " " << groups_ << " " << chatter_sent_ << " " << chatter_late_ << " " << length(latest_chatter_) << " "
+            << length(making_) << "\n";
+      if (cpu_) out << "cpu " << length(cpu_->first) << " " << cpu_->second << "\n";
+      for (std::size_t i = 0; i < notifications_.size(); ++i) out << "notification " << i + 1 << " " << notifications_[i] << "\n";
       out << "stray-closes " << stray_closes_ << "\nrequests";
       for (const auto& [type, count] : requests_) out << " " << type << ":" << count;
       out << "\nend\n";
@@ -506,11 +601,16 @@ class StandIn {
   const bool flood_run_;
   const std::int64_t groups_;
   const std::int64_t flood_;  // chatter messages a second (none without groups)
+  const std::chrono::milliseconds round_trip_;  // a message's send until its success is told
+  const std::chrono::milliseconds tail_;        // the run's time after the last post
   Chatter chatter_;
   const std::filesystem::path folder_;
   std::mutex mutex_;
   std::condition_variable changed_;  // an event queued, a close seen
   std::deque<std::string> events_;   // what td_receive hands out next
+  // Updates held back until their time (a send's success), in the order of their times.
+  std::deque<std::pair<Clock::time_point, std::string>> later_;
+  std::vector<std::string> notifications_;  // the record's line of each message sent, after its number
   std::string handed_out_;           // valid until the next td_receive
   std::map<std::string, int> requests_;
   std::vector<Post> posts_;
@@ -529,6 +629,8 @@ class StandIn {
   bool started_ = false;
   bool watching_ = false;
   bool recorded_ = false;
+  bool own_chat_announced_ = false;
+  bool has_scheduled_ = false;
 };
 
 // Never destroyed: its watching thread may run until the process is gone.

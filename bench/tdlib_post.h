@@ -1,7 +1,8 @@
 // What the live benches hand out: a channel's signal post in an updateNewMessage as TDLib 1.8.67
 // writes it, sender, entities, interaction info and all, so that the client's quick reading of an
-// update meets every field it meets from the real library; and a member's message in a group,
-// the chatter of the chats that no slot watches.
+// update meets every field it meets from the real library; a member's message in a group, the
+// chatter of the chats that no slot watches; and a text the account sends itself, the reader's
+// notifications to its Saved Messages.
 #pragma once
 
 #include <cstdint>
@@ -50,4 +51,24 @@ inline std::string tdlib_chatter_update(std::int64_t chat_id, std::int64_t messa
          R"("restriction_info":null,"summary_language_code":"","content":{"@type":"messageText","text":{"@type":"formattedText",)"
          R"("text":)" + text + R"(,"entities":)" + entities +
          R"(},"link_preview":null,"link_preview_options":null},"reply_markup":null},"@client_id":)" + std::to_string(client_id) + "}";
+}
+
+/// The message object (not an update) of text `text` (JSON already, a string) that the account
+/// `user_id` sends to its own Saved Messages (the private chat whose id is the user's), as TDLib
+/// writes it while sending (`sending_state` a messageSendingStatePending) and once sent ("null"),
+/// scheduled when `scheduling_state` is a messageSchedulingStateSendAtDate rather than "null".
+inline std::string tdlib_own_message(std::int64_t user_id, std::int64_t message_id, std::int64_t date, const std::string& text,
+                                     const std::string& sending_state, const std::string& scheduling_state) {
+  const std::string user = std::to_string(user_id);
+  return R"({"@type":"message","id":)" + std::to_string(message_id) + R"(,"sender_id":{"@type":"messageSenderUser","user_id":)" +
+         user + R"(},"chat_id":)" + user + R"(,"sending_state":)" + sending_state + R"(,"scheduling_state":)" + scheduling_state +
+         R"(,"is_outgoing":true,"is_pinned":false,"is_from_offline":false,)"
+         R"("can_be_saved":true,"has_timestamped_media":true,"is_channel_post":false,"is_paid_star_suggested_post":false,)"
+         R"("is_paid_ton_suggested_post":false,"contains_unread_mention":false,"date":)" + std::to_string(date) +
+         R"(,"edit_date":0,"forward_info":null,"import_info":null,"interaction_info":null,"unread_reactions":[],"fact_check":null,)"
+         R"("suggested_post_info":null,"reply_to":null,"topic_id":null,"self_destruct_type":null,"self_destruct_in":0.0,)"
+         R"("auto_delete_in":0.0,"via_bot_user_id":0,"sender_business_bot_user_id":0,"sender_boost_count":0,)"
+         R"("paid_message_star_count":0,"author_signature":"","media_album_id":"0","effect_id":"0",)"
+         R"("restriction_info":null,"summary_language_code":"","content":{"@type":"messageText","text":{"@type":"formattedText",)"
+         R"("text":)" + text + R"(,"entities":[]},"link_preview":null,"link_preview_options":null},"reply_markup":null})";
 }
