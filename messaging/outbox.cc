@@ -1,5 +1,6 @@
 #include "messaging/outbox.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "messaging/chats.h"
@@ -7,6 +8,20 @@
 #include "settings.h"
 
 using nlohmann::json;
+
+namespace {
+
+// `text` cut to at most `size` bytes at a character's start: TDLib refuses a text that is not
+// UTF-8, and a post's words in the message may be of any script.
+std::string cut_to_size(std::string text, std::size_t size) {
+  if (text.size() <= size) return text;
+  std::size_t end = size;
+  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+  text.resize(end);
+  return text;
+}
+
+}  // namespace
 
 Outbox::Outbox(NotifyTarget target, const Clocks& clocks, OutboxIo io)
     : target_(target), clocks_(clocks), io_(std::move(io)), on_(target.any()) {}
@@ -61,21 +76,29 @@ void Outbox::resolve_chat() {
   if (!sent) awaiting_answer_ = false;
 }
 
-// What waits goes out as one message: the first in full, each later one after it.
+// What waits goes out as one message: the first in full, each later one after it, as many as
+// fit, with room kept for the lines that count the rest.
 void Outbox::send_next() {
-  std::string text = std::move(waiting_.front());
+  std::string text = cut_to_size(std::move(waiting_.front()), notification_size);
   waiting_.pop_front();
   if (!waiting_.empty() || not_kept_ > 0) {
-    text += "\n\nand " + std::to_string(waiting_.size() + not_kept_) + " more:";
-    for (std::string& more : waiting_) {
-      if (text.size() + more.size() + 1 > notification_size) break;
-      text += "\n" + more;
+    // Two count lines at most, each well under this.
+    constexpr std::size_t counts_room = 2 * 64;
+    std::string more_lines = "\n\nand " + std::to_string(waiting_.size() + not_kept_) + " more:";
+    std::size_t listed = 0;
+    for (const std::string& more : waiting_) {
+      if (text.size() + more_lines.size() + more.size() + 1 + counts_room > notification_size) break;
+      more_lines += "\n" + more;
+      ++listed;
     }
-    if (not_kept_ > 0) text += "\n(" + std::to_string(not_kept_) + " more came meanwhile and were not kept)";
+    if (listed < waiting_.size())
+      more_lines += "\n(" + std::to_string(waiting_.size() - listed) + " more not listed, for the message's size)";
+    if (not_kept_ > 0) more_lines += "\n(" + std::to_string(not_kept_) + " more came meanwhile and were not kept)";
+    // A first text that fills the message leaves only the counts.
+    text = cut_to_size(std::move(text), notification_size - std::min(more_lines.size(), notification_size)) + more_lines;
     waiting_.clear();
     not_kept_ = 0;
   }
-  if (text.size() > notification_size) text.resize(notification_size);
   json options = {{"@type", "messageSendOptions"}, {"disable_notification", false}, {"from_background", true}};
   // A reminder: Telegram alerts the account's own devices only for a message scheduled.
   if (target_.saved)

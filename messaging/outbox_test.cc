@@ -164,6 +164,50 @@ TEST_F(OutboxTest, ABurstGoesOutInFewMessagesWithTheirCounts) {
   EXPECT_NE(text.find("\nskipped 50\n(150 more came meanwhile and were not kept)"), std::string::npos) << text;
 }
 
+// Long notifications (a post's words, in any script) never make a message TDLib would refuse:
+// within Telegram's size, cut at a character's start, and the counts of what did not fit kept
+// whole at its end.
+TEST_F(OutboxTest, ALongMessageKeepsItsCountsAndWholeCharacters) {
+  open({true, 0});
+  client->start("+1");
+  td.clocks.steady += 10s;
+  const auto cyrillic = [](std::size_t characters) {
+    std::string text;
+    for (std::size_t i = 0; i < characters; ++i) text += "\xD0\x96";  // "Ж", two bytes
+    return text;
+  };
+  client->notify("first " + cyrillic(1500));
+  for (int n = 1; n <= 60; ++n) client->notify("skipped " + std::to_string(n) + " " + cyrillic(150));
+  stop_when_idle = true;
+  stop_after = td.clocks.steady + 20s;
+  client->run_until_disconnected();
+
+  ASSERT_EQ(sent().size(), 1u);
+  const std::string burst = text_of(sent()[0]);
+  EXPECT_LE(burst.size(), 4000u);
+  EXPECT_NE(burst.find("\n\nand 60 more:\nskipped 1 \xD0\x96"), std::string::npos) << burst.substr(0, 3100);
+  EXPECT_NE(burst.find("\nskipped 2 "), std::string::npos);
+  EXPECT_EQ(burst.find("\nskipped 3 "), std::string::npos) << "more listed than fit";
+  const std::string counts = "\n(47 more not listed, for the message's size)\n(11 more came meanwhile and were not kept)";
+  EXPECT_EQ(burst.substr(burst.size() - std::min(burst.size(), counts.size())), counts);
+}
+
+TEST_F(OutboxTest, ALongNotificationAloneIsCutAtACharactersStart) {
+  open({true, 0});
+  client->start("+1");
+  td.clocks.steady += 10s;
+  std::string text = "alone: ";  // 7 bytes: byte 4,000 is the first of a character's two
+  for (int i = 0; i < 3000; ++i) text += "\xD0\x96";
+  client->notify(text);
+  stop_when_idle = true;
+  stop_after = td.clocks.steady + 20s;
+  client->run_until_disconnected();
+  ASSERT_EQ(sent().size(), 1u);
+  const std::string alone = text_of(sent()[0]);
+  EXPECT_EQ(alone.size(), 3999u) << "4,000 bytes would end in half a character";
+  EXPECT_TRUE(alone == text.substr(0, 3999));
+}
+
 // Flood control on a notification: updateMessageSendFailed with can_retry and retry_after 7
 // (429) holds the queue 7 s, then the same text goes again, anew; a failure that cannot be
 // retried, of the first notification, is one warning, and nothing more is sent.
