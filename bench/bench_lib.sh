@@ -62,3 +62,38 @@ needs() {
 
 # Prints the median of the numbers on standard input (the mean of the middle two for an even count).
 median_of_lines() { sort -g | awk '{ v[NR] = $1 } END { if (NR) print NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+
+# Waits for the stand-in TDLib in the program NAME (running as the caller's $pid, its record in
+# DIR) to hand out its posts within LIMIT seconds, checks that the program ran on STAND_IN alone,
+# then stops it with SIGTERM and expects 143. Fails saying why otherwise; clears $pid once the
+# program has ended, so that the caller's clean-up does not kill another process of that number.
+# Sets stand_in_loaded to the stand-in's line of its own ("loaded ... by ... pid N").
+bench_finish_stand_in_run() {
+  local name=$1 dir=$2 stand_in=$3 limit=$4 status=0 waited=0
+  while [[ ! -f $dir/record ]]; do
+    if ! kill -0 "$pid" 2>/dev/null; then
+      wait "$pid" || status=$?
+      pid=
+      fail "$name ended (status $status) before the stand-in's posts were done: $(tail -n 1 "$dir/err")"
+    fi
+    if ((waited >= 50)) && [[ ! -f $dir/record.loaded ]]; then
+      fail "$name (pid $pid) did not load the stand-in TDLib: no line of its own after 10 s; it runs on another libtdjson, or none"
+    fi
+    ((waited < limit * 5)) ||
+      fail "the stand-in in $name (pid $pid) had not handed out its posts after $limit s: the channel was never opened, or a post's path stalls$(
+        [[ ! -s $dir/err ]] || echo "; it said: $(tail -n 1 "$dir/err")")"
+    nap 0.2
+    waited=$((waited + 1))
+  done
+  stand_in_loaded=$(<"$dir/record.loaded")
+  [[ $stand_in_loaded == "loaded $stand_in by "*" pid $pid" ]] ||
+    fail "the stand-in's line names another process or library than $name's (pid $pid): $stand_in_loaded"
+  local other
+  other=$(grep -o '/[^ ]*tdjson[^ ]*' "/proc/$pid/maps" | sort -u | grep -vxF "$stand_in" || true)
+  [[ -z $other ]] || fail "$name has another TDLib mapped beside the stand-in: $other"
+  kill -TERM "$pid"
+  wait "$pid" || status=$?
+  pid=
+  ((status == 143)) || fail "$name, stopped by SIGTERM, ended with status $status instead of 143: $(tail -n 1 "$dir/err")"
+  ! grep -q '^error ' "$dir/record" || fail "the stand-in in $name: $(sed -n 's/^error //p' "$dir/record")"
+}

@@ -69,7 +69,7 @@ done | sort -u | while read -r needed; do ln -sf "$stand_in" "$work/tdlib/$neede
 # time to its hand-out) and run.KEY.ROUND ("CPU_SHARE MAKING_SHARE SENT LATE LATEST_US").
 run_one() {
   local key=$1 round=$2 label_var=label_$1
-  local name=${!label_var} dir=$work/$key.$round status=0 waited=0
+  local name=${!label_var} dir=$work/$key.$round
   mkdir -p "$dir/run"
   echo "+15555550123" >"$dir/run/account.txt"
   (
@@ -81,32 +81,7 @@ run_one() {
   ) &
   pid=$!
   local limit=$((10 + posts * (pause + 2000) / 1000))
-  while [[ ! -f $dir/record ]]; do
-    if ! kill -0 "$pid" 2>/dev/null; then
-      wait "$pid" || status=$?
-      pid=
-      fail "$name ended (status $status) before the stand-in's posts were done: $(tail -n 1 "$dir/err")"
-    fi
-    if ((waited >= 50)) && [[ ! -f $dir/record.loaded ]]; then
-      fail "$name (pid $pid) did not load the stand-in TDLib: no line of its own after 10 s; it runs on another libtdjson, or none"
-    fi
-    ((waited < limit * 5)) ||
-      fail "the stand-in in $name (pid $pid) had not handed out its posts after $limit s: the channel was never opened, or a post's path stalls$(
-        [[ ! -s $dir/err ]] || echo "; it said: $(tail -n 1 "$dir/err")")"
-    nap 0.2
-    waited=$((waited + 1))
-  done
-  local loaded
-  loaded=$(<"$dir/record.loaded")
-  [[ $loaded == "loaded $stand_in by "*" pid $pid" ]] || fail "the stand-in's line names another process or library than $name's (pid $pid): $loaded"
-  local stray
-  stray=$(grep -o '/[^ ]*tdjson[^ ]*' "/proc/$pid/maps" | sort -u | grep -vxF "$stand_in" || true)
-  [[ -z $stray ]] || fail "$name has another TDLib mapped beside the stand-in: $stray"
-  kill -TERM "$pid"
-  wait "$pid" || status=$?
-  pid=
-  ((status == 143)) || fail "$name, stopped by SIGTERM, ended with status $status instead of 143: $(tail -n 1 "$dir/err")"
-  ! grep -q '^error ' "$dir/record" || fail "the stand-in in $name: $(sed -n 's/^error //p' "$dir/record")"
+  bench_finish_stand_in_run "$name" "$dir" "$stand_in" "$limit"
   awk '$1 == "post" && $4 != 0 { printf "%.3f\n", ($4 - $3) / 1000 }' "$dir/record" >"$work/figures.$key.$round"
   awk '$1 == "post" && $4 != 0 { printf "%.3f\n", ($3 - $5) / 1000 }' "$dir/record" >"$work/behind.$key.$round"
   local reached
@@ -121,7 +96,7 @@ run_one() {
     "$dir/record" >"$work/run.$key.$round"
   [[ -s $work/run.$key.$round ]] || fail "the stand-in in $name noted no flood (no line \"cpu\" in its record): is it of an older build?"
   [[ ! -s $dir/err ]] || echo "  (run $round: $name said on stderr: $(head -n 1 "$dir/err"))"
-  if ((round == 1)); then echo "  $name (${program[$key]}) ran on the stand-in: $loaded"; fi
+  if ((round == 1)); then echo "  $name (${program[$key]}) ran on the stand-in: $stand_in_loaded"; fi
   local share making sent late latest
   read -r share making sent late latest <"$work/run.$key.$round"
   printf '  run %d %-11s CPU %.3f of a core  median %7.1f us  p99 %7.1f us  (%d chatter messages, %d late, the latest %d us behind)\n' \

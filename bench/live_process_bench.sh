@@ -89,7 +89,7 @@ done | sort -u | while read -r needed; do ln -sf "$stand_in" "$work/tdlib/$neede
 # $work/sent.KEY.ROUND.
 run_one() {
   local key=$1 round=$2 label_var=label_$1
-  local name=${!label_var} dir=$work/$key.$round status=0 waited=0
+  local name=${!label_var} dir=$work/$key.$round
   # Only the notifying reader notifies, whatever the caller's environment says.
   local notifying=(-u NOTIFY_CHAT -u NOTIFY_ABOUT)
   [[ $key != notifying ]] || notifying=(NOTIFY_CHAT=saved NOTIFY_ABOUT="$notify")
@@ -105,32 +105,7 @@ run_one() {
   pid=$!
   # The stand-in's line of its own comes at once, or the program runs on another TDLib (or none).
   local limit=$((10 + (posts * (pause + 2000) + tail) / 1000))
-  while [[ ! -f $dir/record ]]; do
-    if ! kill -0 "$pid" 2>/dev/null; then
-      wait "$pid" || status=$?
-      pid=
-      fail "$name ended (status $status) before the stand-in's posts were done: $(tail -n 1 "$dir/err")"
-    fi
-    if ((waited >= 50)) && [[ ! -f $dir/record.loaded ]]; then
-      fail "$name (pid $pid) did not load the stand-in TDLib: no line of its own after 10 s; it runs on another libtdjson, or none"
-    fi
-    ((waited < limit * 5)) ||
-      fail "the stand-in in $name (pid $pid) had not handed out its posts after $limit s: the channel was never opened, or a post's path stalls$(
-        [[ ! -s $dir/err ]] || echo "; it said: $(tail -n 1 "$dir/err")")"
-    nap 0.2
-    waited=$((waited + 1))
-  done
-  local loaded
-  loaded=$(<"$dir/record.loaded")
-  [[ $loaded == "loaded $stand_in by "*" pid $pid" ]] || fail "the stand-in's line names another process or library than $name's (pid $pid): $loaded"
-  local other
-  other=$(grep -o '/[^ ]*tdjson[^ ]*' "/proc/$pid/maps" | sort -u | grep -vxF "$stand_in" || true)
-  [[ -z $other ]] || fail "$name has another TDLib mapped beside the stand-in: $other"
-  kill -TERM "$pid"
-  wait "$pid" || status=$?
-  pid=
-  ((status == 143)) || fail "$name, stopped by SIGTERM, ended with status $status instead of 143: $(tail -n 1 "$dir/err")"
-  ! grep -q '^error ' "$dir/record" || fail "the stand-in in $name: $(sed -n 's/^error //p' "$dir/record")"
+  bench_finish_stand_in_run "$name" "$dir" "$stand_in" "$limit"
   awk '$1 == "post" && $4 != 0 { printf "%.3f\n", ($4 - $3) / 1000 }' "$dir/record" >"$work/figures.$key.$round"
   local reached
   reached=$(wc -l <"$work/figures.$key.$round")
@@ -157,7 +132,7 @@ run_one() {
       [[ ! -s $dir/err ]] || echo "; it said: $(tail -n 1 "$dir/err")")"
   fi
   [[ ! -s $dir/err ]] || echo "  (run $round: $name said on stderr: $(head -n 1 "$dir/err"))"
-  if ((round == 1)); then echo "  $name ran on the stand-in: $loaded"; fi
+  if ((round == 1)); then echo "  $name ran on the stand-in: $stand_in_loaded"; fi
 }
 
 echo "the live path from outside: $posts posts a run, $pause ms apart, $runs runs of each program taking turns, on $tmpfs$(
